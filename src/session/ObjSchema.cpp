@@ -11,12 +11,12 @@
 
 namespace {
 
-// The longest table name whose key column, sequence ("_ID") and primary key
-// ("PK_") still fit the database's name limit.
-constexpr int MaxTableNameLength = MaxSqlNameLength - 3;
+// The longest table name whose key column ("_ID") is still a valid field
+// name; its sequence and primary key ("PK_") then fit as well.
+constexpr int MaxTableNameLength = MaxFieldNameLength - 3;
 
-// The longest summing field name whose triggers ("_AI", "_AD", "_AU") still fit.
-constexpr int MaxAggregateNameLength = MaxSqlNameLength - 3;
+// A summing field's triggers ("_AI", "_AD", "_AU") fit whenever its name does.
+static_assert(MaxFieldNameLength + 3 <= MaxSqlNameLength);
 
 // Runs one statement through a statement of its own, freed on return.
 void ExecuteOnce(const QString& sql, const std::function<void(TIBSQL&)>& bind = nullptr)
@@ -122,7 +122,7 @@ void TFld::CreateField()
 {
     const QString upper = AsciiUpper(Field);
     if (!upper.isEmpty())
-        CheckNewName(upper, "поля", AgrObjLink ? MaxAggregateNameLength : MaxSqlNameLength);
+        CheckNewName(upper, "поля", MaxFieldNameLength);
     if (AgrObjLink && !AgrFld)
         throw Error(Format("Агрегатное поле %s: не задано суммируемое поле", {upper}));
 

@@ -5,6 +5,10 @@
 // The longest name Firebird 3 accepts for a table, column or sequence.
 constexpr int MaxSqlNameLength = 31;
 
+// The longest name of a new column: a grid selects it under the alias
+// "T<n><FIELD>", n an alias number of up to two digits.
+constexpr int MaxFieldNameLength = MaxSqlNameLength - 3;
+
 // A name that may stand unquoted in a statement: a Latin letter, then Latin
 // letters, digits, "_" or "$", at most 31 characters.
 bool IsPlainSqlName(const QString& name);

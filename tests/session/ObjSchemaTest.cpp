@@ -212,11 +212,6 @@ TEST_F(ObjSchemaTest, BadNamesAreRefusedBeforeAnythingReachesTheDatabase)
         EXPECT_EQ(fld.Id, 0);
         EXPECT_TRUE(Statements.isEmpty()) << Statements.join(" | ").toStdString();
     }
-    // The longest names that fit: 28 for a table (its key column adds "_ID"), 31 for a field.
-    TObj* longest = AddObject(QString(28, 'T'));
-    AddField(longest, "F" + QString(30, 'x'), ftInteger);
-    EXPECT_TRUE(ColumnExists(QString(28, 'T'), "F" + QString(30, 'X')));
-
     // Names made from valid ones must fit too: a link's constraint
     // FK_<table>_<field>, and a summing field's triggers <field>_AI.
     TObj* items = AddObject("ORDER_ITEMS");
@@ -237,6 +232,43 @@ TEST_F(ObjSchemaTest, BadNamesAreRefusedBeforeAnythingReachesTheDatabase)
     sum.Field = "S";
     EXPECT_EQ(Raised([&] { sum.CreateField(); }), "Агрегатное поле S: не задано суммируемое поле");
     EXPECT_TRUE(Statements.isEmpty()) << Statements.join(" | ").toStdString();
+}
+
+// A grid selects a column as "T<n>.<FIELD> as T<n><FIELD>", with n up to
+// two digits: the alias must fit the database's 31 characters, so a field
+// name (a table's key column too) has at most 28.
+TEST_F(ObjSchemaTest, NamesLeaveRoomForTheGridsColumnAliases)
+{
+    TObj* t = AddObject("T");
+    Statements.clear();
+    for (const int length : {29, 30, 31}) {
+        const QString name = "F" + QString(length - 1, 'X');
+        SCOPED_TRACE(length);
+        TFld fld;
+        fld.Obj = t;
+        fld.Field = name;
+        fld.FldType = ftInteger;
+        EXPECT_EQ(Raised([&] { fld.CreateField(); }),
+                  "Недопустимое имя поля \"" + name + "\": имя должно начинаться с латинской буквы и состоять из "
+                  "латинских букв, цифр, \"_\" и \"$\", не длиннее 28 символов");
+        EXPECT_FALSE(ColumnExists("T", name));
+    }
+    // 26 characters and the key column would be 29.
+    TObj tooLong;
+    tooLong.Table = QString(26, 'T');
+    EXPECT_TRUE(Raised([&] { tooLong.CreateTable(); }).startsWith("Недопустимое имя таблицы \"" + QString(26, 'T') + "\""));
+    EXPECT_TRUE(Statements.isEmpty()) << Statements.join(" | ").toStdString();
+
+    // The longest names that fit, selected as a grid selects them.
+    const QString table = QString(25, 'T'), field = "F" + QString(27, 'X'), key = table + "_ID";
+    TObj* longest = AddObject(table);
+    AddField(longest, field.toLower(), ftInteger);
+    DBCommit();
+    Exec(QString("insert into %1 (%2, %3) values (1, 2)").arg(table, key, field));
+    EXPECT_EQ(Column(QString("select T0.%2 as T0%2, T99.%3 as T99%3 from %1 T0 join %1 T99 on T99.%2 = T0.%2")
+                         .arg(table, key, field)),
+              QStringList{"1"});
+    EXPECT_EQ(Scalar(QString("select T99.%2 as T99%2 from %1 T99").arg(table, field)), "2");
 }
 
 TEST_F(ObjSchemaTest, DropFieldAndDropTable)
