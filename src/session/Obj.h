@@ -53,7 +53,9 @@ public:
     // Schema changes (ObjSchema.cpp): not committed; the caller commits.
     void CreateField();
     void DropField();
-    // Recomputes the aggregate column of every parent row that has child rows; committed.
+    // Recomputes the aggregate column of every parent row that has child rows
+    // and sets a NULL left in the others to 0; committed. Runs after the
+    // commit that added the column (a new column takes no update before).
     void ReCalcAgrFld();
 
 private:

@@ -260,6 +260,10 @@ void TFld::ReCalcAgrFld()
     DebMsg("Запрос для обновления агрегатного поля:\n" + sql);
     TDBChange change;
     ExecuteOnce(sql);
+    // Rows older than the column hold NULL (the domain's default is not filled
+    // in), and the triggers' "X = X + Y" would keep it. A sum over children
+    // without amounts is NULL too. Both mean 0.
+    ExecuteOnce(Format("update %s set %s = 0 where %1:s is null", {P, X}));
     change.Commit();
 }
 

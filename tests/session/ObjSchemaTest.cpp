@@ -384,7 +384,6 @@ protected:
         Total = P->FldList->Add(std::move(total));
         Created = Statements;
         DBCommit();
-        Exec("update P set TOTAL = 0");  // rows that existed before the column
     }
 
     TObj* P = nullptr;
@@ -418,21 +417,49 @@ TEST_F(AggregateTest, TriggerTexts)
               3);
 }
 
+TEST_F(AggregateTest, ReCalcFillsTheTotalsOfRowsOlderThanTheColumn)
+{
+    // P1 to P3 are older than the column: it holds NULL there, and the
+    // triggers' "TOTAL = TOTAL + AMOUNT" keeps a NULL.
+    Exec("insert into C (C_ID, P_ID, AMOUNT) values (1, 1, 5)");
+    Exec("insert into P (P_ID, TOTAL) values (4, null)");
+    Exec("insert into C (C_ID, P_ID, AMOUNT) values (2, 4, null)");
+    Exec("insert into P (P_ID, TOTAL) values (5, 42)");
+    const QString totals = "select coalesce(cast(TOTAL as varchar(20)), 'null') from P order by P_ID";
+    EXPECT_EQ(Column(totals), QStringList({"null", "null", "null", "null", "42.00"}));
+    DBCommit();
+
+    Total->ReCalcAgrFld();
+    DBRollback();  // committed
+    // A NULL becomes the children's sum, 0 without children or amounts; a
+    // value without children stays.
+    EXPECT_EQ(Column(totals), QStringList({"5.00", "0.00", "7.00", "0.00", "42.00"}));
+    EXPECT_EQ(Statements.last(), "update P set TOTAL = 0 where TOTAL is null");
+
+    // From here on the triggers keep every total right.
+    Exec("insert into C (C_ID, P_ID, AMOUNT) values (3, 2, 1.5)");
+    Exec("update C set AMOUNT = 2 where C_ID = 1");
+    Exec("insert into C (C_ID, P_ID, AMOUNT) values (4, 5, 1)");
+    Exec("insert into C (C_ID, P_ID, AMOUNT) values (5, 4, 3)");
+    EXPECT_EQ(Column(totals), QStringList({"2.00", "1.50", "7.00", "3.00", "43.00"}));
+}
+
 TEST_F(AggregateTest, TriggersKeepTheParentsSum)
 {
+    Total->ReCalcAgrFld();
     const struct {
         const char* Sql;
         const char* Totals;  // P1, P2, P3
     } steps[] = {
-        {"insert into C (C_ID, P_ID, AMOUNT) values (1, 1, 10.5)", "10.50 0.00 0.00"},
-        {"insert into C (C_ID, P_ID, AMOUNT) values (2, 1, 4)", "14.50 0.00 0.00"},
-        {"insert into C (C_ID, P_ID, AMOUNT) values (3, 2, 0)", "14.50 0.00 0.00"},
-        {"update C set AMOUNT = 6 where C_ID = 2", "16.50 0.00 0.00"},
-        {"update C set P_ID = 2 where C_ID = 1", "6.00 10.50 0.00"},
-        {"update C set P_ID = 1, AMOUNT = 1 where C_ID = 1", "7.00 0.00 0.00"},
-        {"update C set AMOUNT = 0 where C_ID = 2", "1.00 0.00 0.00"},
-        {"delete from C where C_ID = 1", "0.00 0.00 0.00"},
-        {"delete from C where C_ID = 3", "0.00 0.00 0.00"},
+        {"insert into C (C_ID, P_ID, AMOUNT) values (1, 1, 10.5)", "10.50 0.00 7.00"},
+        {"insert into C (C_ID, P_ID, AMOUNT) values (2, 1, 4)", "14.50 0.00 7.00"},
+        {"insert into C (C_ID, P_ID, AMOUNT) values (3, 2, 0)", "14.50 0.00 7.00"},
+        {"update C set AMOUNT = 6 where C_ID = 2", "16.50 0.00 7.00"},
+        {"update C set P_ID = 2 where C_ID = 1", "6.00 10.50 7.00"},
+        {"update C set P_ID = 1, AMOUNT = 1 where C_ID = 1", "7.00 0.00 7.00"},
+        {"update C set AMOUNT = 0 where C_ID = 2", "1.00 0.00 7.00"},
+        {"delete from C where C_ID = 1", "0.00 0.00 7.00"},
+        {"delete from C where C_ID = 3", "0.00 0.00 7.00"},
     };
     for (const auto& s : steps) {
         Exec(s.Sql);
@@ -455,7 +482,7 @@ TEST_F(AggregateTest, ReCalcSetsParentsWithChildrenOnly)
     const QString sql = "update P T1\nset T1.TOTAL = (\n  select sum(T2.AMOUNT)\n  from C T2\n  where T2.P_ID = T1.P_ID)\n"
                         "where\nexists (\n  select *\n  from C T2\n  where T2.P_ID = T1.P_ID)";
     EXPECT_EQ(shown, QStringList({"Запрос для обновления агрегатного поля:\n" + sql}));
-    EXPECT_EQ(Statements.last(), sql);
+    EXPECT_TRUE(Statements.contains(sql));
     DBRollback();
     EXPECT_EQ(Sum("P", 3), "7.00");  // committed
 }
