@@ -12,6 +12,7 @@
 #include "Tbl.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
 
@@ -40,9 +41,24 @@ const char* const HelpText =
 
 void Print(FILE* out, const QString& text) { std::fputs(text.toUtf8().constData(), out); }
 
+// A message of several lines as one: the lines joined by "; ", without the
+// "-" that marks the server's continuation lines.
+QString OneLine(const QString& message)
+{
+    QStringList parts;
+    for (QString line : message.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts)) {
+        line = line.trimmed();
+        if (!parts.isEmpty() && line.startsWith('-'))
+            line = line.mid(1).trimmed();
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.join("; ");
+}
+
 int Fail(const QString& message)
 {
-    Print(stderr, "milentra-db: " + message + "\n");
+    Print(stderr, "milentra-db: " + OneLine(message) + "\n");
     return 1;
 }
 

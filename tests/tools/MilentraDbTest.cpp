@@ -72,8 +72,16 @@ TEST(MilentraDbTest, ReportsFailuresInOneLineAndLeavesNoFile)
     const QString path = QDir(ScratchDir()).filePath("no/such/dir/x.fdb");
     const TRun run = RunTool({"create", path});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.startsWith("milentra-db: ")) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(path));
+    // The server's several lines, joined into one.
+    const QString missing = QDir(ScratchDir()).filePath("missing.fdb");
+    for (const TRun& r : {run, RunTool({"sql", missing, "1"})}) {
+        EXPECT_TRUE(r.Err.startsWith("milentra-db: I/O error during \"open")) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains("; Error while trying to ")) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.endsWith("\n"));
+        EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+        EXPECT_FALSE(r.Err.contains('\r'));
+    }
 
     const struct {
         QStringList Args;
