@@ -1,4 +1,5 @@
 #include "Error.h"
+#include "OpenCursorCheck.h"
 #include "Session.h"
 #include "TestDatabase.h"
 
@@ -311,6 +312,11 @@ TEST_F(AccessLayerTest, RollbackRetainingUndoesAndKeepsStatementsUsable)
     DBRollback();
     q->ExecQuery();
     EXPECT_EQ(q->Fields(0).AsLong(), 1);
+}
+
+TEST_F(AccessLayerTest, AnOpenSelectKeepsFetchingAcrossCommitAndRollbackRetaining)
+{
+    ExpectTheCursorToOutliveRetainingEnds(3000);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Error.h"
+#include "OpenCursorCheck.h"
 #include "Schema.h"
 #include "Session.h"
 #include "TestDatabase.h"
@@ -93,6 +94,15 @@ TEST_F(ServerTest, TwoUsersConflictAtOnce)
     update.ExecQuery();
     otherTr->Commit();
     other->Close();
+}
+
+// Over the network the client fetches rows in batches: the cursor must go on
+// past the batch it held when the transaction was committed or rolled back.
+TEST_F(ServerTest, AnOpenSelectKeepsFetchingAcrossCommitAndRollbackRetaining)
+{
+    TClientIni ini(Ini(Server.Password));
+    Connect();
+    ExpectTheCursorToOutliveRetainingEnds(3000);
 }
 
 }  // namespace
