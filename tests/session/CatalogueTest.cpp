@@ -1,3 +1,4 @@
+#include "Obj.h"
 #include "Session.h"
 #include "TestDatabase.h"
 
@@ -153,6 +154,43 @@ TEST_F(CatalogueTest, TheCatalogueDescribesItself)
                      "where F.FLD_VIRT = 1 order by 1"),
               QStringList({"DEP.FLD_CAPT_V", "DEP.FLD_FIELD_V", "DEP.FLD_NOTNULL_V", "DEP.OBJ_ID_V",
                            "FLD.FKRULE_ID_V", "FLD.OBJ_ID_V"}));
+}
+
+// Users are a system object, so that data tables can link to them and a
+// link field USR_ID can default to the logged-in user.
+TEST_F(CatalogueTest, UsersAreDescribedAsASystemObject)
+{
+    EXPECT_EQ(Column("select OBJ_CAPT || ':' || OBJ_REF || OBJ_META || OBJ_SYS from OBJ where OBJ_TABLE = 'USR'"),
+              QStringList({"Пользователи:111"}));
+    // Field, type, size, not null, main, system; the key is the only pk field.
+    EXPECT_EQ(Column("select F.FLD_FIELD || ':' || T.FLDTYPE_NAME || ':' || F.FLD_SIZE || ':' || F.FLD_NOTNULL || "
+                     "F.FLD_MAIN || F.FLD_SYS || F.FLD_VIRT || ':' || F.FLD_CAPT from FLD F "
+                     "join FLDTYPE T on T.FLDTYPE_ID = F.FLDTYPE_ID join OBJ O on O.OBJ_ID = F.OBJ_ID "
+                     "where O.OBJ_TABLE = 'USR' order by F.FLD_ID"),
+              QStringList({"USR_ID:pk:0:1010:Код", "USR_LOGIN:string:31:1010:Логин", "USR_NAME:string:100:0110:Имя"}));
+    // Its ids came from the sequences, which stay ahead of them.
+    EXPECT_GT(GenId("OBJ_ID"), Count("select OBJ_ID from OBJ where OBJ_TABLE = 'USR'"));
+    EXPECT_GT(GenId("FLD_ID"), Count("select max(FLD_ID) from FLD"));
+
+    LoadMeta();
+    TObj* usr = ObjList->GetObjByTable("USR");
+    ASSERT_TRUE(usr);
+    EXPECT_TRUE(usr->Sys);
+    ASSERT_TRUE(usr->FldList->GetPKFld());
+    EXPECT_EQ(usr->FldList->GetPKFld()->Field, "USR_ID");
+    ASSERT_TRUE(usr->FldList->GetMainFld(false));
+    EXPECT_EQ(usr->FldList->GetMainFld(false)->Field, "USR_NAME");
+    // A link to users is made like any other.
+    auto fld = std::make_unique<TFld>();
+    fld->Obj = ObjList->GetObjByTable("TBL");
+    fld->Field = "USR_ID";
+    fld->FldType = ftFK;
+    fld->CreateField();
+    TObjLink link(usr, fld.get());
+    link.DeleteRule = fkNoAction;
+    link.CreateLink();
+    DBCommit();
+    EXPECT_EQ(Count("select count(*) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME = 'FK_TBL_USR_ID'"), 1);
 }
 
 // A small data model in the catalogue: parent object P with key field and a
