@@ -1,6 +1,7 @@
 // milentra-db: creates Milentra databases holding the catalogue, prints the
 // statements a grid definition produces and computes formulas over numbers.
 
+#include "Demo.h"
 #include "Error.h"
 #include "Format.h"
 #include "Locale.h"
@@ -25,6 +26,11 @@ const char* const HelpText =
     "      PATH - путь к файлу (встроенный сервер) или host:/path (сервер Firebird).\n"
     "      Пользователь по умолчанию SYSDBA; пароль нужен для сервера.\n"
     "      Существующий файл не перезаписывается.\n"
+    "  milentra-db create PATH --demo [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      То же и демонстрационная торговая фирма: справочники (города, валюты\n"
+    "      с курсами, товары, сотрудники), около 20 000 клиентов, 25 000 заказов и\n"
+    "      100 000 строк заказов, с таблицами, карточками и наборами деталей.\n"
+    "      Вход в программу - пользователь demouser.\n"
     "  milentra-db sql PATH TBL_ID [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Печатает запросы выборки, обновления строки и удаления, которые строит\n"
     "      определение таблицы TBL_ID (с постоянными фильтрами), под заголовками\n"
@@ -91,9 +97,45 @@ TDbArgs ParseDbArgs(const QStringList& args, int positional)
 
 int Create(const QStringList& args)
 {
-    const TDbArgs a = ParseDbArgs(args, 1);
-    CreateCatalogueDatabase(a.Positional[0], a.User, a.Password);
-    Print(stdout, QString("База данных создана: %1\n").arg(a.Positional[0]));
+    // --demo, and the hidden --demo-rows N (order lines) that tests use for
+    // a small demo; the rest are the connection's arguments.
+    QStringList rest;
+    bool demo = false;
+    QString rows;
+    for (int i = 0; i < args.size(); ++i) {
+        if ((args[i] == "--user" || args[i] == "--password") && i + 1 < args.size()) {
+            rest << args[i] << args[i + 1];
+            ++i;
+        } else if (args[i] == "--demo") {
+            demo = true;
+        } else if (args[i] == "--demo-rows" && i + 1 < args.size()) {
+            rows = args[++i];
+        } else {
+            rest << args[i];
+        }
+    }
+    const TDbArgs a = ParseDbArgs(rest, 1);
+    if (!demo) {
+        if (!rows.isEmpty())
+            throw Error("--demo-rows задаётся только вместе с --demo");
+        CreateCatalogueDatabase(a.Positional[0], a.User, a.Password);
+        Print(stdout, QString("База данных создана: %1\n").arg(a.Positional[0]));
+        return 0;
+    }
+    int orderLines = DemoOrderLines;
+    if (!rows.isEmpty()) {
+        bool ok = false;
+        orderLines = rows.toInt(&ok);
+        if (!ok || orderLines < 1)
+            throw Error(QString("--demo-rows: нужно целое число больше нуля, а не \"%1\"").arg(rows));
+    }
+    const TDemoCounts n = CreateDemoDatabase(a.Positional[0], a.User, a.Password, orderLines);
+    Print(stdout, QString("База данных с демонстрационными данными создана: %1\n"
+                          "Клиентов: %2, заказов: %3, строк заказов: %4. Пользователь: demouser\n")
+                      .arg(a.Positional[0])
+                      .arg(n.Customers)
+                      .arg(n.Orders)
+                      .arg(n.OrderLines));
     return 0;
 }
 
