@@ -88,6 +88,13 @@ void ReleaseMeta(Firebird::IMessageMetadata*& meta)
     meta = nullptr;
 }
 
+// True when b is a copy of a not changed since: the two share their data.
+template <typename T>
+bool SameData(const T& a, const T& b)
+{
+    return a.size() == b.size() && a.constData() == b.constData();
+}
+
 }  // namespace
 
 std::function<void(const QString&)> SqlMonitor;
@@ -183,7 +190,8 @@ void TIBXSQLVAR::SetNull()
 // ---------------------------------------------------------------------------
 // TIBSQL
 
-TIBSQL::TIBSQL(TIBDatabase* database, TIBTransaction* transaction) : FTransaction(transaction)
+TIBSQL::TIBSQL(TIBDatabase* database, TIBTransaction* transaction)
+    : FTransaction(transaction), FStatus(std::make_unique<fb::TStatus>())
 {
     SetDatabase(database);
 }
@@ -213,8 +221,12 @@ void TIBSQL::SetDatabase(TIBDatabase* database)
 
 void TIBSQL::ParseParams()
 {
-    if (!FParsedLines.isEmpty() && SQL == FParsedLines)
+    if (!FParsedLines.isEmpty() && SameData(SQL, FParsedLines))
         return;
+    if (!FParsedLines.isEmpty() && SQL == FParsedLines) {
+        FParsedLines = SQL;  // shared again: the next check is a pointer comparison
+        return;
+    }
     const TParsedSql parsed = ParseNamedParams(Text());
     FParams.clear();
     FParamOfPosition.clear();
@@ -232,6 +244,12 @@ void TIBSQL::ParseParams()
     FParsedLines = SQL;
 }
 
+void TIBSQL::Check(const fb::TStatus& status) const
+{
+    if (status.Failed())
+        status.Raise(Text());
+}
+
 void TIBSQL::CheckReady() const
 {
     if (!FDatabase || !FDatabase->Connected())
@@ -244,8 +262,12 @@ void TIBSQL::Prepare()
 {
     CheckReady();
     ParseParams();
-    if (FStatement && FPreparedSql == FPositionalSql)
+    if (FStatement && SameData(FPreparedSql, FPositionalSql))
         return;
+    if (FStatement && FPreparedSql == FPositionalSql) {
+        FPreparedSql = FPositionalSql;  // shared again, as above
+        return;
+    }
     if (FPositionalSql.trimmed().isEmpty())
         throw Error("Empty query");
     FreeHandle();
@@ -255,20 +277,20 @@ void TIBSQL::Prepare()
     Firebird::IStatement* stmt = FDatabase->Handle()->prepare(
         st.Fresh(), FTransaction->Handle(), unsigned(sql.size()), sql.constData(), SQL_DIALECT_V6,
         Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-    st.Check(Text());
+    Check(st);
     FStatement = stmt;
     FPreparedSql = FPositionalSql;
     try {
         FStatementType = FStatement->getType(st.Fresh());
-        st.Check(Text());
+        Check(st);
         FInMeta = FStatement->getInputMetadata(st.Fresh());
-        st.Check(Text());
+        Check(st);
         const unsigned inputs = FInMeta->getCount(st.Fresh());
-        st.Check(Text());
+        Check(st);
         for (unsigned i = 0; i < inputs; ++i)
             FInLayouts.push_back(LayoutOf(FInMeta, i, st));
         FOutMeta = FStatement->getOutputMetadata(st.Fresh());
-        st.Check(Text());
+        Check(st);
         DescribeColumns();
     } catch (...) {
         FreeHandle();
@@ -282,6 +304,7 @@ void TIBSQL::DescribeColumns()
     FLayouts.clear();
     FColumns.clear();
     FColumnByName.clear();
+    FColumnByExactName.clear();
     const unsigned count = FOutMeta->getCount(st.Fresh());
     st.Check();
     FOutBuffer.assign(FOutMeta->getMessageLength(st.Fresh()), 0);
@@ -298,11 +321,13 @@ void TIBSQL::DescribeColumns()
     // Backwards, so that a repeated name maps to its first column.
     for (int i = int(count) - 1; i >= 0; --i)
         FColumnByName.insert(FColumns[i]->FName.toUpper(), i);
+    for (const auto& column : FColumns)
+        FColumnByExactName.insert(column->FName, FColumnByName.value(column->FName.toUpper()));
 }
 
 void TIBSQL::BindParams()
 {
-    fb::TStatus st;
+    fb::TStatus& st = *FStatus;
     const unsigned count = FInMeta->getCount(st.Fresh());
     st.Check();
     if (count == 0) {
@@ -430,19 +455,19 @@ void TIBSQL::ExecQuery()
     FEof = true;
     FHasRow = false;
 
-    fb::TStatus st;
+    fb::TStatus& st = *FStatus;
     void* in = FInBuffer.empty() ? nullptr : FInBuffer.data();
     if (FStatementType == isc_info_sql_stmt_select || FStatementType == isc_info_sql_stmt_select_for_upd) {
         Firebird::IResultSet* cursor = FStatement->openCursor(st.Fresh(), FTransaction->Handle(), FBindMeta,
                                                               in, FOutMeta, 0);
-        st.Check(Text());
+        Check(st);
         FCursor = cursor;
         Next();
     } else {
         const bool hasOutput = !FColumns.empty();
         FStatement->execute(st.Fresh(), FTransaction->Handle(), FBindMeta, in, hasOutput ? FOutMeta : nullptr,
                             hasOutput ? FOutBuffer.data() : nullptr);
-        st.Check(Text());
+        Check(st);
         if (hasOutput) {
             FHasRow = true;
             FEof = false;
@@ -458,9 +483,8 @@ void TIBSQL::Next()
         FEof = true;
         return;
     }
-    fb::TStatus st;
-    const int result = FCursor->fetchNext(st.Fresh(), FOutBuffer.data());
-    st.Check(Text());
+    const int result = FCursor->fetchNext(FStatus->Fresh(), FOutBuffer.data());
+    Check(*FStatus);
     FHasRow = result == Firebird::IStatus::RESULT_OK;
     FEof = !FHasRow;
     if (FHasRow)
@@ -470,7 +494,7 @@ void TIBSQL::Next()
 void TIBSQL::Close()
 {
     if (FCursor) {
-        fb::TStatus st;
+        fb::TStatus& st = *FStatus;
         FCursor->close(st.Fresh());
         if (st.Failed())
             FCursor->release();  // the cursor is gone on the server side already
@@ -509,6 +533,7 @@ void TIBSQL::FreeHandle()
     FLayouts.clear();
     FColumns.clear();
     FColumnByName.clear();
+    FColumnByExactName.clear();
 }
 
 TIBXSQLVAR& TIBSQL::ParamByName(const QString& name)
@@ -524,9 +549,14 @@ TIBXSQLVAR& TIBSQL::ParamByName(const QString& name)
 TIBXSQLVAR& TIBSQL::FieldByName(const QString& name)
 {
     Prepare();  // the columns of the current text
-    const auto it = FColumnByName.constFind(name.toUpper());
-    if (it == FColumnByName.constEnd())
-        throw Error(QString("Field \"%1\" not found").arg(name));
+    // Callers mostly write a name as the server describes it: found without
+    // upper-casing it.
+    auto it = FColumnByExactName.constFind(name);
+    if (it == FColumnByExactName.constEnd()) {
+        it = FColumnByName.constFind(name.toUpper());
+        if (it == FColumnByName.constEnd())
+            throw Error(QString("Field \"%1\" not found").arg(name));
+    }
     return *FColumns[*it];
 }
 

@@ -14,6 +14,9 @@ class IStatement;
 class IResultSet;
 class IMessageMetadata;
 }
+namespace fb {
+class TStatus;
+}
 
 class TIBDatabase;
 class TIBTransaction;
@@ -116,6 +119,9 @@ private:
 
     void ParseParams();
     void CheckReady() const;
+    // Raises the status's error, if any, with the statement text (joined
+    // only then).
+    void Check(const fb::TStatus& status) const;
     void DescribeColumns();
     void BindParams();
     Variant ColumnValue(int index) const;
@@ -124,7 +130,12 @@ private:
     TIBDatabase* FDatabase = nullptr;
     TIBTransaction* FTransaction = nullptr;
 
-    // Named parameters of the text they were parsed from.
+    // One status for the calls of every run and fetch.
+    std::unique_ptr<fb::TStatus> FStatus;
+
+    // Named parameters of the text they were parsed from. The lines share
+    // their data with SQL until SQL changes, which makes "unchanged" a
+    // pointer comparison.
     QStringList FParsedLines;
     QString FPositionalSql;
     std::vector<std::unique_ptr<TIBXSQLVAR>> FParams;
@@ -144,7 +155,8 @@ private:
     std::vector<unsigned char> FOutBuffer;
     std::vector<TColumnLayout> FLayouts;
     std::vector<std::unique_ptr<TIBXSQLVAR>> FColumns;
-    QHash<QString, int> FColumnByName;  // upper-case name -> first column with it
+    QHash<QString, int> FColumnByName;       // upper-case name -> first column with it
+    QHash<QString, int> FColumnByExactName;  // each name as described -> the same column
 
     Firebird::IResultSet* FCursor = nullptr;
     bool FEof = true;

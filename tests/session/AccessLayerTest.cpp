@@ -211,6 +211,62 @@ TEST_F(AccessLayerTest, ServerErrorsCarryTheServersText)
     }
 }
 
+TEST_F(AccessLayerTest, AnErrorWhileFetchingCarriesTheStatement)
+{
+    for (int id = 1; id <= 3; ++id)
+        InsertRow(id, Variant(id));
+    auto q = NewIBSQL();
+    q->SQL << "select ID, 10 / (ID - 2)" << "from TT order by ID";
+    q->ExecQuery();
+    EXPECT_EQ(q->Fields(1).AsLong(), -10);
+    try {
+        q->Next();  // ID 2 divides by zero
+        FAIL() << "the fetch succeeded";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.Message().contains("divide by zero") || e.Message().contains("Division by zero"))
+            << e.Message().toStdString();
+        EXPECT_EQ(e.Sql(), "select ID, 10 / (ID - 2)\nfrom TT order by ID");
+    }
+}
+
+TEST_F(AccessLayerTest, ColumnsAndParametersAreThoseOfTheCurrentText)
+{
+    InsertRow(1, Variant(4));
+    auto q = NewIBSQL();
+    // A name found in any letter case is the first column of that name.
+    q->SQL << "select ID, I as \"id\", K as \"Id\", I from TT";
+    q->ExecQuery();
+    for (const char* name : {"ID", "id", "Id", "iD"})
+        EXPECT_EQ(q->FieldByName(name).AsLong(), 1) << name;
+    EXPECT_EQ(q->FieldByName("i").AsLong(), 4);
+    EXPECT_EQ(q->Fields(3).AsLong(), 4);
+
+    // A line changed in place: the statement prepares the new text.
+    q->Close();
+    q->SQL[0] = "select ID as OTHER from TT";
+    EXPECT_EQ(q->FieldCount(), 4);  // not prepared yet
+    EXPECT_EQ(q->FieldByName("OTHER").Name(), "OTHER");
+    EXPECT_EQ(Raised([&] { q->FieldByName("ID"); }), "Field \"ID\" not found");
+    q->ExecQuery();
+    EXPECT_EQ(q->Fields(0).AsLong(), 1);
+    EXPECT_EQ(q->FieldCount(), 1);
+
+    // Back to an earlier list of lines after another text took the parameters.
+    const QStringList saved = q->SQL;
+    q->Close();
+    q->SQL = QStringList{"select I from TT where ID = :P"};
+    q->ParamByName("P").SetAsInteger(1);
+    q->SQL = saved;
+    EXPECT_EQ(Raised([&] { q->ParamByName("P"); }), "Parameter \"P\" not found");
+    q->ExecQuery();
+    EXPECT_EQ(q->FieldByName("other").AsLong(), 1);
+    // A copy with the same lines changes nothing.
+    q->SQL = QStringList(saved);
+    q->SQL.detach();
+    EXPECT_EQ(q->FieldByName("OTHER").AsLong(), 1);
+    EXPECT_TRUE(q->Open());
+}
+
 // Counts the statements of this attachment with the given text through a
 // second attachment, whose fresh transactions see fresh monitoring data.
 int PreparedCount(const QString& path, const QString& text)
