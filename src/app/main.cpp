@@ -1,0 +1,37 @@
+// The Milentra client: the session, the main window and the message loop.
+
+#include "Application.h"
+#include "Conf.h"
+#include "Locale.h"
+#include "MainForm.h"
+#include "Session.h"
+#include "Toolkit.h"
+
+#include <QMessageBox>
+
+int main(int argc, char* argv[])
+{
+    InitSession();
+    int result = 0;
+    {
+        TApplication app(argc, argv);
+        QApplication::setApplicationDisplayName("Платформа Milentra");
+        QApplication::setApplicationName("milentra");
+        LoadRussianTranslation(app);
+        SetupApplicationFont(app);
+        LoadSystemFormatSettings();
+        DebMsgHandler = [](const QString& text) {
+            QString shown = text;
+            shown.replace(QChar('\r'), QChar('\n'));  // statement lines end in carriage returns
+            QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), shown);
+        };
+        RegisterConfigClasses();
+
+        TMainForm mainForm;
+        mainForm.show();
+        result = app.exec();
+    }
+    DebMsgHandler = nullptr;
+    DoneSession();
+    return result;
+}

@@ -1,0 +1,107 @@
+#include "MDI.h"
+
+#include "Error.h"
+#include "Obj.h"
+#include "Session.h"
+#include "WinTbl.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+TConfigFactory ConfigFactory;
+std::unique_ptr<TMDIList> MDIList;
+
+TMDI::TMDI(QMdiArea* AOwner)
+{
+    Form = new QWidget;
+    Form->setAttribute(Qt::WA_DeleteOnClose);
+    FSubWindow = AOwner->addSubWindow(Form);
+    FSubWindow->setAttribute(Qt::WA_DeleteOnClose);
+    FSubWindow->resize(420, 260);
+    QObject::connect(FSubWindow, &QObject::destroyed, [this] {
+        // The window is being destroyed: nothing here may free it again.
+        FSubWindow.clear();
+        Form.clear();
+        if (OnFormDestroy)
+            OnFormDestroy(this);
+    });
+    FSubWindow->show();
+}
+
+TMDI::~TMDI()
+{
+    if (FSubWindow) {
+        // The wrapper is going: the window must not call back into it.
+        QObject::disconnect(FSubWindow, &QObject::destroyed, nullptr, nullptr);
+        delete FSubWindow;
+    }
+}
+
+QMdiSubWindow* TMDI::SubWindow() const { return FSubWindow; }
+
+void TMDI::Show()
+{
+    if (!FSubWindow)
+        return;
+    FSubWindow->show();
+    FSubWindow->raise();
+    if (QMdiArea* area = FSubWindow->mdiArea())
+        area->setActiveSubWindow(FSubWindow);
+}
+
+TDataTbl::TDataTbl(QMdiArea* AOwner, TObj* AObj) : TMDI(AOwner)
+{
+    Form->setWindowTitle(AObj->Capt);
+    WinTbl = std::make_unique<TWinTbl>(Form, Form);
+    WinTbl->InitByUser(AObj, nullptr, UserId);
+    WinTbl->SetAlign(alClient);
+    WinTbl->CreateSQL();
+    WinTbl->Open();
+}
+
+TDataTbl::~TDataTbl() { WinTbl.reset(); }
+
+TMDIList::~TMDIList()
+{
+    // Frees the windows one by one; a closing window must not reach the list.
+    while (!FItems.empty()) {
+        std::unique_ptr<TMDI> item = std::move(FItems.back());
+        FItems.pop_back();
+        item->OnFormDestroy = nullptr;
+    }
+}
+
+TMDI* TMDIList::Show(TMDIType AType, TObj* AObj)
+{
+    for (const auto& item : FItems)
+        if (item->MDIType == AType && item->Obj == AObj) {
+            item->Show();
+            return item.get();
+        }
+    std::unique_ptr<TMDI> item;
+    if (AType == mtObj)
+        item = std::make_unique<TDataTbl>(Owner, AObj);
+    else if (AType == mtConfig && ConfigFactory)
+        item = ConfigFactory(Owner);
+    else
+        throw Error("TMDIList.Show: окно этого вида недоступно");
+    item->MDIType = AType;
+    item->Obj = AObj;
+    item->OnFormDestroy = [this](TMDI* mdi) { FormDestroyed(mdi); };
+    FItems.push_back(std::move(item));
+    TMDI* result = FItems.back().get();
+    result->Show();
+    return result;
+}
+
+void TMDIList::FormDestroyed(TMDI* AMDI)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->get() == AMDI) {
+            // Freed after the window's destruction has finished.
+            std::unique_ptr<TMDI> item = std::move(*it);
+            FItems.erase(it);
+            item->OnFormDestroy = nullptr;
+            return;
+        }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The main window: the MDI frame with its menus and status bar. It runs the
+// login when first shown and undoes the session at a new login and at close.
+
+#include <QMainWindow>
+
+class QAction;
+class QMdiArea;
+class QMenu;
+
+// The product's home page, opened from "Справка".
+extern const char* const HomePageUrl;
+
+class TMainForm : public QMainWindow {
+public:
+    TMainForm();
+    ~TMainForm() override;
+
+    bool InitedMainForm = false;
+
+    QMdiArea* MDIArea;
+    QMenu* miFile;
+    QAction* miLogin;
+    QAction* miExit;
+    QMenu* miModul;
+    QMenu* miSetup;
+    QAction* miConf;
+    QAction* miShowDebMsg;
+    QAction* miDevMode;
+    QMenu* miHelp;
+    QAction* miHomePage;
+
+    // Closes every window, frees the catalogue and the connection, shows the
+    // login dialog and, after a successful login, the menus.
+    void LoginClick();
+    void InitMainForm();
+    void DoneMainForm();
+    // Shows the two hidden check items of "Настройки" (Ctrl+Shift+D).
+    void ShowDeveloperItems();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void EndSession();
+    bool FFirstShow = true;
+};

@@ -1,0 +1,365 @@
+#include "Toolkit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
+#include <QWidget>
+
+#include <vector>
+
+namespace {
+
+constexpr int DefaultButtonWidth = 75;
+constexpr int DefaultButtonHeight = 25;
+
+// A push button that stays at a fixed distance from its parent's right and
+// bottom edges when the parent is resized.
+class TAnchoredButton : public QPushButton {
+public:
+    TAnchoredButton(const QString& caption, QWidget* parent, int rightGap, int bottomGap)
+        : QPushButton(caption, parent), FRightGap(rightGap), FBottomGap(bottomGap)
+    {
+        parent->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            Place();
+        return false;
+    }
+
+private:
+    void Place()
+    {
+        const QWidget* p = parentWidget();
+        move(p->width() - FRightGap, p->height() - FBottomGap);
+    }
+
+    int FRightGap;
+    int FBottomGap;
+};
+
+// A message box that centres itself over a control once its final size is
+// known (the box sizes itself while it is being shown).
+class TPositionedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    QWidget* Control = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        CenterForm(Control, this);
+    }
+};
+
+// Lays out the aligned children of one parent, in the order they were aligned.
+class TAlignLayout : public QObject {
+public:
+    explicit TAlignLayout(QWidget* parent) : QObject(parent), FParent(parent) { parent->installEventFilter(this); }
+
+    void Set(QWidget* widget, TAlign align)
+    {
+        for (auto it = FItems.begin(); it != FItems.end(); ++it)
+            if (it->Widget == widget) {
+                FItems.erase(it);
+                break;
+            }
+        if (align != alNone)
+            FItems.push_back({widget, align});
+        Arrange();
+    }
+
+    void Arrange()
+    {
+        QRect rest = FParent->contentsRect();
+        for (const TItem& item : FItems) {
+            QWidget* w = item.Widget;
+            if (!w || w->isHidden())
+                continue;
+            switch (item.Align) {
+            case alTop:
+                w->setGeometry(rest.left(), rest.top(), rest.width(), w->height());
+                rest.setTop(rest.top() + w->height());
+                break;
+            case alBottom:
+                w->setGeometry(rest.left(), rest.bottom() + 1 - w->height(), rest.width(), w->height());
+                rest.setBottom(rest.bottom() - w->height());
+                break;
+            case alLeft:
+                w->setGeometry(rest.left(), rest.top(), w->width(), rest.height());
+                rest.setLeft(rest.left() + w->width());
+                break;
+            case alRight:
+                w->setGeometry(rest.right() + 1 - w->width(), rest.top(), w->width(), rest.height());
+                rest.setRight(rest.right() - w->width());
+                break;
+            default:
+                break;
+            }
+        }
+        for (const TItem& item : FItems)
+            if (item.Widget && !item.Widget->isHidden() && item.Align == alClient)
+                item.Widget->setGeometry(rest.normalized());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FParent && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            Arrange();
+        return false;
+    }
+
+private:
+    struct TItem {
+        QPointer<QWidget> Widget;
+        TAlign Align;
+    };
+    QWidget* FParent;
+    std::vector<TItem> FItems;
+};
+
+class TKeyHandler : public QObject {
+public:
+    TKeyHandler(QWidget* widget, std::function<void(QKeyEvent*)> handler)
+        : QObject(widget), FHandler(std::move(handler))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            FHandler(static_cast<QKeyEvent*>(event));
+        return false;
+    }
+
+private:
+    std::function<void(QKeyEvent*)> FHandler;
+};
+
+// The first direct child of that class (helpers here carry no meta-object of
+// their own, so findChild cannot tell them apart).
+template <typename T>
+T* ChildOfType(QObject* parent)
+{
+    for (QObject* child : parent->children())
+        if (auto* t = dynamic_cast<T*>(child))
+            return t;
+    return nullptr;
+}
+
+// Escape anywhere in the button's window clicks the button, as the cancel
+// button of a form does.
+class TEscapeClicks : public QObject {
+public:
+    explicit TEscapeClicks(QPushButton* button) : QObject(button), FButton(button)
+    {
+        button->window()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape ||
+            static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier || !FButton->isEnabled())
+            return false;
+        FButton->click();
+        return true;
+    }
+
+private:
+    QPushButton* FButton;
+};
+
+QScreen* ScreenOf(QWidget* w)
+{
+    QScreen* s = w ? w->screen() : nullptr;
+    return s ? s : QGuiApplication::primaryScreen();
+}
+
+QPixmap DrawImage(int index)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x20, 0x20));
+    if (index == ilEllipsis) {
+        for (int x : {3, 8, 13})
+            p.drawEllipse(QPointF(x, 11), 1.5, 1.5);
+        return pm;
+    }
+    // A filled triangle pointing the arrow's way.
+    QPainterPath path;
+    switch (index) {
+    case ilArrowLeft:
+        path.moveTo(4, 8), path.lineTo(11, 2), path.lineTo(11, 14);
+        break;
+    case ilArrowRight:
+        path.moveTo(12, 8), path.lineTo(5, 2), path.lineTo(5, 14);
+        break;
+    case ilArrowUp:
+        path.moveTo(8, 4), path.lineTo(2, 11), path.lineTo(14, 11);
+        break;
+    default:
+        path.moveTo(8, 12), path.lineTo(2, 5), path.lineTo(14, 5);
+        break;
+    }
+    path.closeSubpath();
+    p.drawPath(path);
+    return pm;
+}
+
+}  // namespace
+
+void SetAlign(QWidget* widget, TAlign align)
+{
+    QWidget* parent = widget->parentWidget();
+    if (!parent)
+        return;
+    auto* layout = ChildOfType<TAlignLayout>(parent);
+    if (!layout)
+        layout = new TAlignLayout(parent);
+    layout->Set(widget, align);
+}
+
+void OnKeyDown(QWidget* widget, std::function<void(QKeyEvent*)> handler)
+{
+    new TKeyHandler(widget, std::move(handler));
+}
+
+void CreateOkCancel(QWidget* panel, QPushButton*& ok, QPushButton*& cancel)
+{
+    constexpr int OkGap = 166, CancelGap = 83, BottomGap = 33;
+    ok = new TAnchoredButton("ОК", panel, OkGap, BottomGap);
+    cancel = new TAnchoredButton("Отмена", panel, CancelGap, BottomGap);
+    for (QPushButton* b : {ok, cancel}) {
+        b->resize(DefaultButtonWidth, DefaultButtonHeight);
+        b->setAutoDefault(false);
+    }
+    ok->move(panel->width() - OkGap, panel->height() - BottomGap);
+    cancel->move(panel->width() - CancelGap, panel->height() - BottomGap);
+    QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
+        if (auto* dialog = qobject_cast<QDialog*>(cancel->window()))
+            dialog->done(mrCancel);
+    });
+    new TEscapeClicks(cancel);
+}
+
+void CenterForm(QWidget* control, QWidget* form)
+{
+    const QSize size = form->frameGeometry().size();
+    if (!control) {
+        QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+        const QRect area = owner ? owner->frameGeometry() : ScreenOf(form)->availableGeometry();
+        form->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+        return;
+    }
+    QPoint p = control->pos();
+    if (control->parentWidget() && !control->isWindow())
+        p = control->parentWidget()->mapToGlobal(p);
+    int left = p.x() + control->width() / 2 - size.width() / 2;
+    int top = p.y() + control->height() / 2 - size.height() / 2;
+    const QRect work = ScreenOf(control)->availableGeometry();
+    if (left < 0)
+        left = 0;
+    if (left + size.width() > work.width())
+        left = work.width() - size.width();
+    if (top < 0)
+        top = 0;
+    if (top + size.height() > work.height())
+        top = work.height() - size.height();
+    form->move(left, top);
+}
+
+int MessageDlgAt(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* control)
+{
+    static const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
+                                              QMessageBox::Question};
+    TPositionedMessageBox box(control ? control->window() : nullptr);
+    box.Control = control;
+    box.setIcon(Icons[type]);
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setText(text);
+    struct TMap {
+        TMsgDlgBtn Btn;
+        QMessageBox::StandardButton Std;
+        int Result;
+    };
+    static const TMap Map[] = {{mbYes, QMessageBox::Yes, mrYes},
+                               {mbNo, QMessageBox::No, mrNo},
+                               {mbOK, QMessageBox::Ok, mrOk},
+                               {mbCancel, QMessageBox::Cancel, mrCancel}};
+    QMessageBox::StandardButtons std;
+    for (const TMap& m : Map)
+        if (buttons & m.Btn)
+            std |= m.Std;
+    box.setStandardButtons(std);
+    const int pressed = box.exec();
+    for (const TMap& m : Map)
+        if (pressed == m.Std)
+            return m.Result;
+    return mrCancel;  // closed by Escape or the window's button
+}
+
+void ShowErrorBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+QIcon ImageListIcon(int index)
+{
+    // Drawn once per application and freed with it.
+    struct TImageList : QObject {
+        using QObject::QObject;
+        QIcon Icons[ilCount];
+    };
+    if (index < 0 || index >= ilCount)
+        return QIcon();
+    auto* list = ChildOfType<TImageList>(qApp);
+    if (!list) {
+        list = new TImageList(qApp);
+        for (int i = 0; i < ilCount; ++i)
+            list->Icons[i] = QIcon(DrawImage(i));
+    }
+    return list->Icons[index];
+}
+
+void SetupApplicationFont(QApplication& app)
+{
+    QFont font("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    app.setFont(font);
+}
+
+bool LoadRussianTranslation(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Russian), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    app.installTranslator(translator);
+    return true;
+}

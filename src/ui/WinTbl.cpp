@@ -1,0 +1,482 @@
+#include "WinTbl.h"
+
+#include "Error.h"
+#include "Filter.h"
+#include "FilterList.h"
+#include "FilterTreeItem.h"
+#include "IBSQL.h"
+#include "Session.h"
+#include "Sql.h"
+#include "Tbl.h"
+#include "TblModel.h"
+#include "Toolkit.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+// Draws the cell, then its right and bottom grid lines.
+class TGridLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+        const QRect r = option.rect;
+        painter->drawLine(r.topRight(), r.bottomRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+enum { btAdd = 0, btEdit = 1, btDelete = 2, btRefresh = 3, btClose = 4 };
+
+int ColumnWidth(TFldType type)
+{
+    switch (type) {
+    case ftString:
+    case ftFK:
+        return 150;
+    case ftNum134:
+    case ftNum143:
+    case ftNum152:
+        return 100;
+    case ftDate:
+        return 70;
+    default:
+        return 50;
+    }
+}
+
+int Decimals(TFldType type)
+{
+    switch (type) {
+    case ftNum134:
+        return 4;
+    case ftNum143:
+        return 3;
+    case ftNum152:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+bool IsNumber(TFldType type)
+{
+    return type == ftPK || type == ftInteger || type == ftNum134 || type == ftNum143 || type == ftNum152;
+}
+
+// The grid's tree view. Unlike a plain view it does not focus the first row
+// when it receives the focus: a row is focused only by the user or the grid.
+class TGridView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        FFocusingIn = true;
+        QTreeView::focusInEvent(event);
+        FFocusingIn = false;
+    }
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (FFocusingIn && !currentIndex().isValid())
+            return QModelIndex();
+        return QTreeView::moveCursor(action, modifiers);
+    }
+
+private:
+    bool FFocusingIn = false;
+};
+
+}  // namespace
+
+TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(AParent)
+{
+    Panel = new QWidget(Parent);
+    Panel->show();  // also when the parent is on screen already
+    IBSQLSelect = NewIBSQL();
+    IBSQLRefresh = NewIBSQL();
+    IBSQLDelete = NewIBSQL();
+
+    auto* layout = new QVBoxLayout(Panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    WinToolBar = std::make_unique<TWinToolBar>(Owner, Panel);
+    layout->addWidget(WinToolBar->ToolBar);
+    AddToolBtn("Добавить", [this] { AddClick(); });
+    AddToolBtn("Изменить", [this] { EditClick(); });
+    AddToolBtn("Удалить", [this] { DeleteClick(); });
+    AddToolBtn("Обновить", [this] { RefreshClick(); });
+    if (DevMode)
+        AddToolBtn("Закрыть", [this] { CloseClick(); });
+
+    vt = new TGridView(Panel);
+    layout->addWidget(vt);
+    vt->setRootIsDecorated(false);
+    vt->setUniformRowHeights(true);
+    vt->setItemsExpandable(false);
+    vt->setAllColumnsShowFocus(true);
+    vt->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vt->setSelectionMode(QAbstractItemView::SingleSelection);
+    vt->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vt->setAlternatingRowColors(false);
+    vt->header()->setStretchLastSection(false);
+    vt->header()->setSectionsMovable(false);
+    vt->setItemDelegate(new TGridLineDelegate(vt));
+
+    FModel = std::make_unique<TTblModel>(&Rows);
+    FModel->CanFetchMore = [this] { return IBSQLSelect->Open() && !IBSQLSelect->Eof(); };
+    FModel->FetchMore = [this] { FetchPage(); };
+    vt->setModel(FModel.get());
+    QObject::connect(vt->selectionModel(), &QItemSelectionModel::currentChanged, vt,
+                     [this](const QModelIndex&, const QModelIndex&) { FocusChanged(); });
+    QObject::connect(vt, &QTreeView::doubleClicked, vt, [this](const QModelIndex&) { EditClick(); });
+    OnKeyDown(vt, [this](QKeyEvent* e) { KeyDown(e->key(), e->modifiers()); });
+    if (vt->focusPolicy() != Qt::NoFocus)
+        vt->setFocus();
+
+    Tbl = std::make_unique<TTbl>();
+    Tbl->RaiseLoad = true;
+    TblSql = std::make_unique<TTblSql>();
+}
+
+TWinTbl::~TWinTbl()
+{
+    // The widgets may already be gone (the window closed) or stay a moment
+    // longer (their owner frees them next): detach the view either way.
+    if (vt)
+        vt->setModel(nullptr);
+    TblSql.reset();
+    IBSQLSelect.reset();
+    IBSQLRefresh.reset();
+    IBSQLDelete.reset();
+    WinToolBar.reset();
+    Tbl.reset();
+}
+
+void TWinTbl::InitById(int AId)
+{
+    Tbl->LoadById(AId);
+    InitSQL();
+}
+
+void TWinTbl::InitByName(TObj* AObj, TObjLink* AObjLink, const QString& ATblName)
+{
+    Tbl->LoadByName(AObj, AObjLink, ATblName);
+    InitSQL();
+}
+
+void TWinTbl::InitByUser(TObj* AObj, TObjLink* AObjLink, int AUserId)
+{
+    Tbl->LoadCurrent(AObj, AObjLink, AUserId);
+    InitSQL();
+}
+
+void TWinTbl::InitSQL()
+{
+    TblSql->Clear();
+    TblSql->CreateBaseSQL(Tbl.get());
+    TblSql->LoadFilters();
+    InitFilters();
+    TblSql->AddFilters();
+    CreateColumns();
+    UpdateButtons();
+}
+
+void TWinTbl::InitFilters() {}
+
+void TWinTbl::CreateColumns()
+{
+    std::vector<TTblModel::TColumn> columns;
+    std::vector<int> widths;
+    for (const auto& sf : TblSql->SelectFldList) {
+        const TFld* fld = sf->TblFld->Fld;
+        TTblModel::TColumn c;
+        c.Capt = sf->TblFld->LongCapt;
+        c.AlignRight = IsNumber(fld->FldType);
+        c.Decimals = Decimals(fld->FldType);
+        columns.push_back(c);
+        widths.push_back(ColumnWidth(fld->FldType));
+    }
+    FModel->SetColumns(std::move(columns));
+    for (int i = 0; i < int(widths.size()); ++i) {
+        vt->setColumnHidden(i, false);
+        vt->setColumnWidth(i, widths[i]);
+    }
+    if (!widths.empty() && !TblSql->ShowPKCol)
+        vt->setColumnHidden(0, true);
+}
+
+void TWinTbl::CreateSQL() { TblSql->SetSQL(IBSQLSelect->SQL, IBSQLRefresh->SQL, IBSQLDelete->SQL); }
+
+void TWinTbl::Open()
+{
+    if (ShowDebMsg)
+        DebMsg(IBSQLSelect->Text() + "\r" + IBSQLRefresh->Text() + "\r" + IBSQLDelete->Text());
+    TblSql->SetParams(*IBSQLSelect, stSelect);
+    IBSQLSelect->ExecQuery();
+    FetchRow();
+    UpdateButtons();
+}
+
+void TWinTbl::FetchRow()
+{
+    if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
+        return;
+    Rows.Append(ReadRow(*IBSQLSelect));
+    IBSQLSelect->Next();
+    FModel->PublishAppended();
+}
+
+void TWinTbl::FetchPage()
+{
+    if (!IBSQLSelect->Open())
+        return;
+    const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
+    const int page = std::max(1, vt->viewport()->height() / rowHeight + 1);
+    for (int i = 0; i < page && !IBSQLSelect->Eof(); ++i) {
+        Rows.Append(ReadRow(*IBSQLSelect));
+        IBSQLSelect->Next();
+    }
+    FModel->PublishAppended();
+}
+
+void TWinTbl::GotoEnd()
+{
+    if (!IBSQLSelect->Open())
+        return;
+    while (!IBSQLSelect->Eof()) {
+        Rows.Append(ReadRow(*IBSQLSelect));
+        IBSQLSelect->Next();
+    }
+    FModel->PublishAppended();
+}
+
+TRow TWinTbl::ReadRow(TIBSQL& AIBSQL) const
+{
+    thread_local std::vector<Variant> values;
+    const int count = AIBSQL.FieldCount();
+    values.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const bool isBoolean = i < int(TblSql->SelectFldList.size()) &&
+                               TblSql->SelectFldList[i]->TblFld->Fld->FldType == ftBoolean;
+        Variant v = AIBSQL.Fields(i).AsVariant();
+        if (isBoolean)
+            v = Variant(QString(!v.IsNull() && v.AsInt64() == 1 ? "да" : ""));
+        values[i] = std::move(v);
+    }
+    return TRow(values);
+}
+
+void TWinTbl::FillRow(TIBSQL& AIBSQL, int AIndex) { FModel->SetRow(AIndex, ReadRow(AIBSQL)); }
+
+int TWinTbl::FocusedIndex() const
+{
+    const QModelIndex current = vt ? vt->currentIndex() : QModelIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+Variant TWinTbl::FocusedRecId() const
+{
+    const int index = FocusedIndex();
+    if (!FocusedRow || index < 0 || index >= Rows.Count())
+        return Variant::Null();
+    return Rows.Value(index, 0);
+}
+
+void TWinTbl::ParamByName(const QString& AName, const Variant& AValue)
+{
+    IBSQLSelect->ParamByName(AName).SetAsVariant(AValue);
+}
+
+void TWinTbl::EnableAddBtn() { (*WinToolBar)[btAdd]->SetEnabled(true); }
+
+int TWinTbl::ParentId() const
+{
+    if (!TblSql->ParentFilter)
+        throw Error("TWinTbl.ParentId: таблица открыта не по связи");
+    return TblSql->ParentFilter->FilterTree->Value.AsInteger();
+}
+
+void TWinTbl::SetParentId(int AId)
+{
+    if (!TblSql->ParentFilter)
+        throw Error("TWinTbl.ParentId: таблица открыта не по связи");
+    TblSql->ParentFilter->FilterTree->Value = Variant(AId);
+}
+
+void TWinTbl::SetAlign(TAlign AAlign) { ::SetAlign(Panel, AAlign); }
+
+void TWinTbl::UpdateButtons()
+{
+    const bool open = IBSQLSelect->Open();
+    const bool focused = !FocusedRecId().IsNull();
+    TWinToolBar& bar = *WinToolBar;
+    bar[btAdd]->SetEnabled(open);
+    bar[btEdit]->SetEnabled(focused);
+    bar[btDelete]->SetEnabled(focused);
+    bar[btRefresh]->SetEnabled(open);
+    if (DevMode && bar.Count() > 4)
+        bar[btClose]->SetEnabled(open);
+}
+
+void TWinTbl::FocusChanged()
+{
+    FocusedRow = FocusedIndex() >= 0 && !Deleting;
+    DoChange();
+}
+
+void TWinTbl::DoChange()
+{
+    UpdateButtons();
+    if (OnChange)
+        OnChange();
+}
+
+void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    TWinToolBar& bar = *WinToolBar;
+    if (key == Qt::Key_End && (modifiers & Qt::ControlModifier))
+        GotoEnd();
+    else if (key == Qt::Key_Insert && bar[btAdd]->Enabled())
+        AddClick();
+    else if (key == Qt::Key_Delete && bar[btDelete]->Enabled())
+        DeleteClick();
+    else if (key == Qt::Key_F2 && bar[btEdit]->Enabled())
+        EditClick();
+    else if (key == Qt::Key_F5 && bar[btRefresh]->Enabled())
+        RefreshClick();
+}
+
+void TWinTbl::AddClick()
+{
+    if (OnAddClick)
+        OnAddClick();
+    GetCardName();
+    // Cards open from here once the card window exists.
+}
+
+void TWinTbl::EditClick()
+{
+    if (FocusedIndex() < 0)
+        return;
+    GetCardName();
+    // Cards open from here once the card window exists.
+}
+
+void TWinTbl::DoPost(QObject*, bool ANewCard, int AId)
+{
+    const int focused = FocusedIndex();
+    if (!ANewCard) {
+        if (focused < 0)
+            throw Error("TWinTbl.DoPost: no row selected");
+        RefreshRow(focused, AId);
+        return;
+    }
+    const int p = focused < 0 ? 0 : focused;
+    FModel->InsertRow(p, TRow(std::vector<Variant>(IBSQLSelect->FieldCount(), Variant::Null())));
+    RefreshRow(p, AId);
+    FocusRow(p);
+}
+
+void TWinTbl::RefreshRow(int AIndex, int AId)
+{
+    TblSql->RefreshFilter->FilterTree->Value = Variant(AId);
+    TblSql->SetParams(*IBSQLRefresh, stRefresh);
+    TQueryCloser closer(*IBSQLRefresh);
+    IBSQLRefresh->ExecQuery();
+    if (!IBSQLRefresh->Eof())
+        FillRow(*IBSQLRefresh, AIndex);
+}
+
+void TWinTbl::FocusRow(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= FModel->rowCount()) {
+        FocusChanged();
+        return;
+    }
+    const QModelIndex index = FModel->index(AIndex, 0);
+    vt->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    vt->scrollTo(index);
+    FocusChanged();
+}
+
+void TWinTbl::DeleteClick()
+{
+    if (FocusedRecId().IsNull() || !ConfirmDelete())
+        return;
+    DeleteRecord();
+    const int index = FocusedIndex();
+    const int count = FModel->rowCount();
+    // The row that takes the focus: the next one, else the previous one.
+    const int next = index + 1 < count ? index : index - 1;
+    Deleting = true;
+    try {
+        FModel->RemoveRow(index);
+    } catch (...) {
+        Deleting = false;
+        throw;
+    }
+    Deleting = false;
+    FocusRow(next);
+    if (OnAfterChange)
+        OnAfterChange(this);
+}
+
+void TWinTbl::DeleteRecord()
+{
+    TblSql->DeleteFilter->FilterTree->Value = FocusedRecId();
+    TblSql->SetParams(*IBSQLDelete, stDelete);
+    IBSQLDelete->ExecQuery();
+    DBCommit();
+}
+
+bool TWinTbl::ConfirmDelete()
+{
+    return MessageDlgAt("Удалить запись?", mtConfirmation, mbYes | mbNo, vt) == mrYes;
+}
+
+void TWinTbl::RefreshClick()
+{
+    Close();
+    Open();
+}
+
+void TWinTbl::CloseClick() { Close(); }
+
+void TWinTbl::Close()
+{
+    IBSQLSelect->Close();
+    const bool wasFocused = !FocusedRecId().IsNull();
+    if (!wasFocused)
+        UpdateButtons();
+    FModel->Clear();
+    if (wasFocused)
+        FocusChanged();
+}
+
+void TWinTbl::CardOkClick(QObject*) {}
+
+void TWinTbl::CardBeforePost(QObject*, bool, bool& ASkipPost) { ASkipPost = false; }
+
+void TWinTbl::CardBeforeCommit(QObject*, bool& DoAction) { DoAction = true; }
+
+void TWinTbl::CardAfterCommit(QObject*) {}
+
+QString TWinTbl::GetCardName() { return QString(); }
+
+TWinToolBtn* TWinTbl::AddToolBtn(const QString& ACapt, TNotifyEvent AOnClick)
+{
+    return WinToolBar->AddBtn(ACapt, std::move(AOnClick));
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// The grid of every data window: a toolbar over a flat tree view that shows
+// the rows of one object as its grid definition describes them. Rows are
+// fetched as the view reaches them; cards add and change rows; single rows
+// are re-read by key after a post.
+
+#include "Obj.h"
+#include "RowStore.h"
+#include "Toolkit.h"
+#include "Variant.h"
+#include "WinToolBar.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QModelIndex;
+class QTreeView;
+class QWidget;
+class TIBSQL;
+class TTbl;
+class TTblModel;
+class TTblSql;
+class TWinTbl;
+
+using TTblEvent = std::function<void(TWinTbl*)>;
+
+class TWinTbl {
+public:
+    TWinTbl(QWidget* AOwner, QWidget* AParent);
+    virtual ~TWinTbl();
+    TWinTbl(const TWinTbl&) = delete;
+    TWinTbl& operator=(const TWinTbl&) = delete;
+
+    QWidget* Owner;
+    QWidget* Parent;
+    std::unique_ptr<TIBSQL> IBSQLSelect;
+    std::unique_ptr<TIBSQL> IBSQLRefresh;
+    std::unique_ptr<TIBSQL> IBSQLDelete;
+    TRowStore Rows;
+    QPointer<QTreeView> vt;
+    QPointer<QWidget> Panel;
+    bool Deleting = false;
+    bool FocusedRow = false;
+    std::unique_ptr<TTbl> Tbl;
+    std::unique_ptr<TTblSql> TblSql;
+    TTblEvent OnAfterChange;
+    TNotifyEvent OnAddClick;
+    TNotifyEvent OnChange;
+    TInfo Info;
+    std::unique_ptr<TWinToolBar> WinToolBar;
+
+    void InitById(int AId);
+    void InitByName(TObj* AObj, TObjLink* AObjLink, const QString& ATblName);
+    void InitByUser(TObj* AObj, TObjLink* AObjLink, int AUserId);
+    void CreateSQL();
+    void Open();
+    void Close();
+    // Fetches every remaining row; nothing when the select is not open.
+    void GotoEnd();
+    Variant FocusedRecId() const;
+    void ParamByName(const QString& AName, const Variant& AValue);
+    void EnableAddBtn();
+
+    int ParentId() const;
+    void SetParentId(int AId);
+    void SetAlign(TAlign AAlign);
+
+    // Re-reads one row by key into the store at index.
+    void RefreshRow(int AIndex, int AId);
+    void UpdateButtons();
+    void AddClick();
+    void EditClick();
+    void RefreshClick();
+    void CloseClick();
+    // The card's after-post handler: refreshes a changed row, inserts a new one.
+    void DoPost(QObject* Sender, bool ANewCard, int AId);
+
+    // Hooks, in the order subclasses know them.
+    virtual void CardOkClick(QObject* Sender);
+    virtual void CardBeforePost(QObject* Sender, bool ANewCard, bool& ASkipPost);
+    virtual void CardBeforeCommit(QObject* Sender, bool& DoAction);
+    virtual void CardAfterCommit(QObject* Sender);
+    virtual QString GetCardName();
+    virtual TWinToolBtn* AddToolBtn(const QString& ACapt, TNotifyEvent AOnClick);
+    virtual void DeleteClick();
+    virtual void DeleteRecord();
+    virtual void DoChange();
+    virtual void InitSQL();
+    virtual void InitFilters();
+    virtual bool ConfirmDelete();
+
+    // The model showing Rows (for tests and subclasses).
+    TTblModel* Model() const { return FModel.get(); }
+
+protected:
+    void CreateColumns();
+    void FetchRow();
+    // Fetches rows until about one more screenful is shown.
+    void FetchPage();
+    void FillRow(TIBSQL& AIBSQL, int AIndex);
+    TRow ReadRow(TIBSQL& AIBSQL) const;
+    void FocusChanged();
+    void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    int FocusedIndex() const;
+    void FocusRow(int AIndex);
+
+private:
+    std::unique_ptr<TTblModel> FModel;
+};

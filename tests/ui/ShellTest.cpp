@@ -1,0 +1,231 @@
+// The application shell on a real database: login through client.ini, the
+// "Данные" menu, one MDI window per object, re-login and close.
+
+#include "UiFixture.h"
+
+#include "LoginForm.h"
+#include "MDI.h"
+#include "MainForm.h"
+#include "WinTbl.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+class ShellTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        MakeGrid(Obj("CITY"), {Fld("CITY", "CITY_NAME")});
+        MakeGrid(Obj("CUST"), {Fld("CUST", "CUST_NAME")});
+        Exec("insert into CITY (CITY_ID, CITY_NAME) values (1, 'Тверь')");
+        Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (gen_id(USR_ID, 1), 'tester', 'Иван Тестов')");
+        DBCommit();
+        ObjCount = Scalar("select count(*) from OBJ").toInt();
+        // The shell connects by itself, through client.ini.
+        FreeMeta();
+        Disconnect();
+        Ini = std::make_unique<TClientIni>(("[DataBase]\nDataBaseName=" + DbPath + "\n").toUtf8());
+    }
+
+    void TearDown() override
+    {
+        Main.reset();
+        Ini.reset();
+        UiTest::TearDown();
+    }
+
+    // Shows the main window; the login dialog comes by itself. Returns
+    // after the dialog has been answered by act.
+    void StartWith(const std::function<void(TLoginForm*)>& act)
+    {
+        Main = std::make_unique<TMainForm>();
+        Login(act, [&] { Main->show(); });
+    }
+
+    // Runs start (which opens the login dialog) and answers it with act.
+    void Login(const std::function<void(TLoginForm*)>& act, const std::function<void()>& start)
+    {
+        bool answered = false;
+        WhenModal([&](QWidget* w) {
+            auto* dialog = dynamic_cast<TLoginForm*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            act(dialog);
+            answered = true;
+        });
+        start();
+        for (int i = 0; i < 500 && !answered; ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(answered);
+        ProcessEvents();
+    }
+
+    static void Ok(TLoginForm* d, const QString& login)
+    {
+        d->leLogin->setText(login);
+        QTest::mouseClick(d->btOk, Qt::LeftButton);
+    }
+
+    QStringList DataItems() const
+    {
+        QStringList items;
+        for (QAction* a : Main->miModul->actions())
+            items << a->text();
+        return items;
+    }
+
+    void Choose(const QString& caption)
+    {
+        for (QAction* a : Main->miModul->actions())
+            if (a->text() == caption) {
+                a->trigger();
+                ProcessEvents();
+                return;
+            }
+        ADD_FAILURE() << "no item " << caption.toStdString();
+    }
+
+    int ObjCount = 0;
+    std::unique_ptr<TClientIni> Ini;
+    std::unique_ptr<TMainForm> Main;
+};
+
+TEST_F(ShellTest, LoginShowsTheObjectsAndTheUser)
+{
+    EXPECT_EQ(Main, nullptr);
+    int progressMax = -1, progressValue = -1;
+    StartWith([&](TLoginForm* d) {
+        EXPECT_EQ(d->windowTitle(), "Авторизация");
+        EXPECT_EQ(d->leLogin->text(), "demouser");
+        EXPECT_FALSE(d->lePass->isEnabled());
+        EXPECT_EQ(d->lePass->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(d->size(), QSize(284, 161));
+        EXPECT_EQ(d->btOk->geometry(), QRect(101, 123, 75, 25));
+        EXPECT_EQ(d->btCancel->geometry(), QRect(182, 123, 75, 25));
+        QObject::connect(d, &QDialog::finished, [&, d] {
+            progressMax = d->pb->maximum();
+            progressValue = d->pb->value();
+        });
+        Ok(d, "tester");
+    });
+    EXPECT_TRUE(Connected);
+    EXPECT_TRUE(MetaLoaded);
+    EXPECT_TRUE(Main->InitedMainForm);
+    EXPECT_EQ(Main->windowTitle(), "Платформа Milentra");
+    EXPECT_EQ(UserName, "Иван Тестов");
+    EXPECT_EQ(Main->statusBar()->currentMessage(), "Пользователь: Иван Тестов");
+    EXPECT_EQ(progressMax, ObjCount);
+    EXPECT_EQ(progressValue, ObjCount);
+    EXPECT_TRUE(Main->miModul->menuAction()->isVisible());
+    EXPECT_TRUE(Main->miSetup->menuAction()->isVisible());
+    // Catalogue objects stay out of the menu outside developer mode.
+    EXPECT_EQ(DataItems(), QStringList({"Города", "Клиенты", "Сотрудники", "Заказы"}));
+    EXPECT_FALSE(Main->miDevMode->isVisible());
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    QTest::keyClick(Main->windowHandle(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Main->miDevMode->isVisible());
+    EXPECT_TRUE(Main->miShowDebMsg->isVisible());
+}
+
+TEST_F(ShellTest, UnknownLoginKeepsTheDialogOpenAndDisconnects)
+{
+    StartWith([&](TLoginForm* d) {
+        QString message;
+        AnswerMessageBox(QMessageBox::Ok, &message);
+        Ok(d, "nobody");
+        EXPECT_EQ(message, "Неверный логин или пароль");
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(Connected);
+        EXPECT_FALSE(MetaLoaded);
+        Ok(d, "tester");  // a second try succeeds
+    });
+    EXPECT_TRUE(Main->InitedMainForm);
+    EXPECT_TRUE(Connected);
+}
+
+TEST_F(ShellTest, CancelLeavesAnEmptyFrame)
+{
+    StartWith([](TLoginForm* d) { QTest::mouseClick(d->btCancel, Qt::LeftButton); });
+    EXPECT_FALSE(Connected);
+    EXPECT_FALSE(Main->InitedMainForm);
+    EXPECT_FALSE(Main->miModul->menuAction()->isVisible());
+    EXPECT_FALSE(Main->miSetup->menuAction()->isVisible());
+    EXPECT_TRUE(Main->miFile->menuAction()->isVisible());
+    EXPECT_EQ(Main->miLogin->text(), "Авторизация");
+    EXPECT_TRUE(Main->miLogin->isEnabled());
+    EXPECT_EQ(Main->statusBar()->currentMessage(), "");
+}
+
+TEST_F(ShellTest, OneWindowPerObjectAndAFreshOneAfterClose)
+{
+    StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    Choose("Города");
+    Choose("Клиенты");
+    ASSERT_EQ(MDIList->Count(), 2);
+    auto* cities = dynamic_cast<TDataTbl*>((*MDIList)[0]);
+    ASSERT_NE(cities, nullptr);
+    EXPECT_EQ(cities->Form->windowTitle(), "Города");
+    EXPECT_EQ(cities->WinTbl->Rows.Count(), 1);
+    EXPECT_EQ(Main->MDIArea->activeSubWindow(), (*MDIList)[1]->SubWindow());
+
+    Choose("Города");  // brought to the front, not made again
+    EXPECT_EQ(MDIList->Count(), 2);
+    EXPECT_EQ(Main->MDIArea->activeSubWindow(), cities->SubWindow());
+
+    cities->SubWindow()->close();
+    ProcessEvents();
+    ASSERT_EQ(MDIList->Count(), 1);
+    EXPECT_EQ((*MDIList)[0]->Obj, Obj("CUST"));
+    Choose("Города");
+    ASSERT_EQ(MDIList->Count(), 2);
+    EXPECT_EQ(dynamic_cast<TDataTbl*>((*MDIList)[1])->WinTbl->Rows.Count(), 1);
+}
+
+TEST_F(ShellTest, DeveloperModeTakesEffectAtTheNextLoginWhichClosesEveryWindow)
+{
+    StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    Choose("Города");
+    Choose("Клиенты");
+    ASSERT_EQ(Main->MDIArea->subWindowList().size(), 2);
+    Main->ShowDeveloperItems();
+    Main->miDevMode->trigger();
+    EXPECT_TRUE(DevMode);
+    EXPECT_FALSE(DataItems().contains("Объекты"));
+
+    int windowsWhenAsked = -1;
+    Login(
+        [&](TLoginForm* d) {
+            windowsWhenAsked = int(Main->MDIArea->subWindowList().size());
+            EXPECT_FALSE(Connected);
+            Ok(d, "tester");
+        },
+        [&] { Main->miLogin->trigger(); });
+    EXPECT_EQ(windowsWhenAsked, 0);
+    EXPECT_EQ(MDIList->Count(), 0);
+    EXPECT_GT(DataItems().size(), 4);
+    EXPECT_TRUE(DataItems().contains("Города"));
+}
+
+TEST_F(ShellTest, ClosingTheMainWindowEndsTheSession)
+{
+    StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    Choose("Клиенты");
+    Main->close();
+    ProcessEvents();
+    EXPECT_FALSE(Connected);
+    EXPECT_FALSE(MetaLoaded);
+    EXPECT_EQ(MDIList, nullptr);
+    EXPECT_TRUE(Main->MDIArea->subWindowList().isEmpty());
+}
+
+}  // namespace
