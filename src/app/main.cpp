@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "Toolkit.h"
 
+#include <QLocale>
 #include <QMessageBox>
 
 int main(int argc, char* argv[])
@@ -17,9 +18,15 @@ int main(int argc, char* argv[])
         TApplication app(argc, argv);
         QApplication::setApplicationDisplayName("Платформа Milentra");
         QApplication::setApplicationName("milentra");
+        QApplication::setWindowIcon(AppIcon());
         LoadRussianTranslation(app);
         SetupApplicationFont(app);
-        LoadSystemFormatSettings();
+        // The neutral C locale has no conventions of its own worth showing
+        // (dates as "5 Mar 2026"); the client then uses the Russian ones.
+        if (QLocale::system().language() == QLocale::C)
+            LoadFormatSettings(QLocale(QLocale::Russian, QLocale::Russia));
+        else
+            LoadSystemFormatSettings();
         DebMsgHandler = [](const QString& text) {
             QString shown = text;
             shown.replace(QChar('\r'), QChar('\n'));  // statement lines end in carriage returns

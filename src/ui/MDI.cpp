@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <algorithm>
+
 TConfigFactory ConfigFactory;
 std::unique_ptr<TMDIList> MDIList;
 
@@ -17,7 +19,10 @@ TMDI::TMDI(QMdiArea* AOwner)
     Form->setAttribute(Qt::WA_DeleteOnClose);
     FSubWindow = AOwner->addSubWindow(Form);
     FSubWindow->setAttribute(Qt::WA_DeleteOnClose);
-    FSubWindow->resize(420, 260);
+    // Three quarters of the frame's free area, and never smaller than a
+    // useful grid.
+    const QSize area = AOwner->viewport()->size();
+    FSubWindow->resize(std::max(420, area.width() * 3 / 4), std::max(260, area.height() * 3 / 4));
     QObject::connect(FSubWindow, &QObject::destroyed, [this] {
         // The window is being destroyed: nothing here may free it again.
         FSubWindow.clear();

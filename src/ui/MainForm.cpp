@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,7 +27,10 @@ TMainForm::TMainForm()
     MDIArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     MDIArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(MDIArea);
-    statusBar()->showMessage(QString());
+    // A permanent panel: menu hints do not wipe it.
+    sb = new QLabel(this);
+    sb->setContentsMargins(4, 0, 4, 0);
+    statusBar()->addWidget(sb, 1);
 
     miFile = menuBar()->addMenu("Файл");
     miLogin = miFile->addAction("Авторизация", this, [this] { LoginClick(); });
@@ -79,7 +83,7 @@ void TMainForm::DoneMainForm()
     miModul->menuAction()->setVisible(false);
     miModul->clear();
     miSetup->menuAction()->setVisible(false);
-    statusBar()->showMessage(QString());
+    sb->clear();
     InitedMainForm = false;
 }
 
@@ -94,7 +98,7 @@ void TMainForm::InitMainForm()
                     MDIList->Show(mtObj, obj);
             });
     miSetup->menuAction()->setVisible(true);
-    statusBar()->showMessage("Пользователь: " + UserName);
+    sb->setText("Пользователь: " + UserName);
     InitedMainForm = true;
 }
 

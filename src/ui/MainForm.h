@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMenu;
 
@@ -20,6 +21,7 @@ public:
     bool InitedMainForm = false;
 
     QMdiArea* MDIArea;
+    QLabel* sb;  // the status bar's one panel
     QMenu* miFile;
     QAction* miLogin;
     QAction* miExit;

@@ -344,6 +344,26 @@ QIcon ImageListIcon(int index)
     return list->Icons[index];
 }
 
+QIcon AppIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        QPixmap pm(size, size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        const qreal u = size / 16.0;
+        p.setPen(QPen(QColor(0x1f, 0x4e, 0x8c), u));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5 * u, 2.5 * u, 13 * u, 11 * u));
+        p.fillRect(QRectF(2 * u, 3 * u, 12 * u, 3 * u), QColor(0x3a, 0x7b, 0xd5));
+        for (qreal y : {8.5, 11.0})
+            p.drawLine(QPointF(2 * u, y * u), QPointF(14 * u, y * u));
+        p.drawLine(QPointF(6.5 * u, 6 * u), QPointF(6.5 * u, 13.5 * u));
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
 void SetupApplicationFont(QApplication& app)
 {
     QFont font("Sans Serif");

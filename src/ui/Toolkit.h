@@ -54,6 +54,9 @@ void ShowErrorBox(const QString& text);
 enum { ilArrowLeft = 0, ilArrowRight = 1, ilArrowUp = 2, ilArrowDown = 3, ilEllipsis = 4, ilCount = 5 };
 QIcon ImageListIcon(int index);
 
+// The program's window icon: a small blue table, drawn in code.
+QIcon AppIcon();
+
 // The window font: the platform's default sans in the small dialog size.
 void SetupApplicationFont(QApplication& app);
 // Loads Qt's own Russian texts (standard buttons, edit menus, date pickers);

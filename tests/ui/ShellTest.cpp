@@ -9,6 +9,7 @@
 #include "WinTbl.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -122,7 +123,7 @@ TEST_F(ShellTest, LoginShowsTheObjectsAndTheUser)
     EXPECT_TRUE(Main->InitedMainForm);
     EXPECT_EQ(Main->windowTitle(), "Платформа Milentra");
     EXPECT_EQ(UserName, "Иван Тестов");
-    EXPECT_EQ(Main->statusBar()->currentMessage(), "Пользователь: Иван Тестов");
+    EXPECT_EQ(Main->sb->text(), "Пользователь: Иван Тестов");
     EXPECT_EQ(progressMax, ObjCount);
     EXPECT_EQ(progressValue, ObjCount);
     EXPECT_TRUE(Main->miModul->menuAction()->isVisible());
@@ -163,7 +164,7 @@ TEST_F(ShellTest, CancelLeavesAnEmptyFrame)
     EXPECT_TRUE(Main->miFile->menuAction()->isVisible());
     EXPECT_EQ(Main->miLogin->text(), "Авторизация");
     EXPECT_TRUE(Main->miLogin->isEnabled());
-    EXPECT_EQ(Main->statusBar()->currentMessage(), "");
+    EXPECT_EQ(Main->sb->text(), "");
 }
 
 TEST_F(ShellTest, OneWindowPerObjectAndAFreshOneAfterClose)
