@@ -226,6 +226,7 @@ public:
     auto end() const { return FItems.end(); }
     void AddItem(TFld* fld, const Variant& value);
     TFldValue* GetByFld(const TFld* fld) const;
+    void Delete(int index) { FItems.erase(FItems.begin() + index); }
     void Clear() { FItems.clear(); }
 
 private:

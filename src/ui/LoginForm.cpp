@@ -52,7 +52,7 @@ TLoginForm::TLoginForm(QWidget* AOwner) : QDialog(AOwner)
     btCancel = new QPushButton("Отмена", this);
     btCancel->setGeometry(182, 123, 75, 25);
     btCancel->setAutoDefault(false);
-    connect(btOk, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(btOk, &QPushButton::clicked, this, [this] { Guard([this] { OkClick(); }); });
     connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
     leLogin->setFocus();
     LoginForm = this;

@@ -33,15 +33,17 @@ TMainForm::TMainForm()
     statusBar()->addWidget(sb, 1);
 
     miFile = menuBar()->addMenu("Файл");
-    miLogin = miFile->addAction("Авторизация", this, [this] { LoginClick(); });
+    miLogin = miFile->addAction("Авторизация", this, [this] { Guard([this] { LoginClick(); }); });
     miExit = miFile->addAction("Выход", this, [this] { close(); });
 
     miModul = menuBar()->addMenu("Данные");
 
     miSetup = menuBar()->addMenu("Настройки");
     miConf = miSetup->addAction("Конфигуратор", this, [] {
-        if (MDIList)
-            MDIList->Show(mtConfig, nullptr);
+        Guard([] {
+            if (MDIList)
+                MDIList->Show(mtConfig, nullptr);
+        });
     });
     miConf->setEnabled(bool(ConfigFactory));
     miShowDebMsg = miSetup->addAction("Выводить отладочные сообщения");
@@ -59,7 +61,7 @@ TMainForm::TMainForm()
 
     auto* developer = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this);
     developer->setContext(Qt::ApplicationShortcut);
-    connect(developer, &QShortcut::activated, this, [this] { ShowDeveloperItems(); });
+    connect(developer, &QShortcut::activated, this, [this] { Guard([this] { ShowDeveloperItems(); }); });
 
     // The client area of a fresh frame.
     resize(426, 286 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
@@ -94,8 +96,10 @@ void TMainForm::InitMainForm()
     for (const auto& item : *ObjList)
         if (TObj* obj = item.get(); !obj->Meta || DevMode)
             miModul->addAction(obj->Capt, this, [obj] {
-                if (MDIList)
-                    MDIList->Show(mtObj, obj);
+                Guard([obj] {
+                    if (MDIList)
+                        MDIList->Show(mtObj, obj);
+                });
             });
     miSetup->menuAction()->setVisible(true);
     sb->setText("Пользователь: " + UserName);
@@ -129,7 +133,7 @@ void TMainForm::showEvent(QShowEvent* event)
     if (FFirstShow) {
         FFirstShow = false;
         // After the frame has appeared, as its first own action.
-        QTimer::singleShot(0, this, [this] { LoginClick(); });
+        QTimer::singleShot(0, this, [this] { Guard([this] { LoginClick(); }); });
     }
 }
 

@@ -1,6 +1,13 @@
 #include "Toolkit.h"
 
+#include "Error.h"
+#include "Locale.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -145,7 +152,7 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress)
-            FHandler(static_cast<QKeyEvent*>(event));
+            Guard([&] { FHandler(static_cast<QKeyEvent*>(event)); });
         return false;
     }
 
@@ -326,6 +333,17 @@ void ShowErrorBox(const QString& text)
     box.exec();
 }
 
+void Guard(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const Error& e) {
+        ShowErrorBox(e.Message());
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+}
+
 QIcon ImageListIcon(int index)
 {
     // Drawn once per application and freed with it.
@@ -383,3 +401,50 @@ bool LoadRussianTranslation(QApplication& app)
     app.installTranslator(translator);
     return true;
 }
+
+TButtonedEdit::TButtonedEdit(QWidget* parent) : QLineEdit(parent)
+{
+    RightButton = addAction(ImageListIcon(ilEllipsis), QLineEdit::TrailingPosition);
+    RightButton->setVisible(false);
+}
+
+void TButtonedEdit::SetFaceColor(bool buttonFace)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, buttonFace ? QApplication::palette().color(QPalette::Button)
+                                          : QApplication::palette().color(QPalette::Base));
+    setPalette(p);
+}
+
+TDateCheckEdit::TDateCheckEdit(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    Check = new QCheckBox(this);
+    Edit = new QDateEdit(this);
+    Edit->setCalendarPopup(true);
+    Edit->setDisplayFormat(FormatSettings.ShortDateFormat);
+    Edit->setDate(QDate::currentDate());
+    Edit->setEnabled(false);
+    layout->addWidget(Check);
+    layout->addWidget(Edit, 1);
+    setFocusProxy(Edit);
+    QObject::connect(Check, &QCheckBox::toggled, this, [this](bool on) {
+        Edit->setEnabled(on);
+        if (OnChange)
+            Guard(OnChange);
+    });
+    QObject::connect(Edit, &QDateEdit::dateChanged, this, [this] {
+        if (OnChange)
+            Guard(OnChange);
+    });
+}
+
+bool TDateCheckEdit::Checked() const { return Check->isChecked(); }
+
+void TDateCheckEdit::SetChecked(bool checked) { Check->setChecked(checked); }
+
+QDate TDateCheckEdit::Date() const { return Edit->date(); }
+
+void TDateCheckEdit::SetDate(const QDate& date) { Edit->setDate(date); }

@@ -9,7 +9,14 @@
 
 #include <functional>
 
+#include <QDate>
+#include <QLineEdit>
+#include <QWidget>
+
+class QAction;
 class QApplication;
+class QCheckBox;
+class QDateEdit;
 class QKeyEvent;
 class QPushButton;
 class QWidget;
@@ -49,6 +56,11 @@ int MessageDlgAt(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, 
 // The toolkit's error box for an escaped error.
 void ShowErrorBox(const QString& text);
 
+// Runs one of our event handlers; an error it raises is shown in the error
+// box here, so that it never unwinds through Qt's own frames (their locals
+// would be skipped). Every handler we connect to a widget goes through it.
+void Guard(const std::function<void()>& handler);
+
 // The main image list: 0 to 3 arrows left, right, up, down; 4 an ellipsis.
 // Drawn in code, 16 x 16.
 enum { ilArrowLeft = 0, ilArrowRight = 1, ilArrowUp = 2, ilArrowDown = 3, ilEllipsis = 4, ilCount = 5 };
@@ -62,3 +74,26 @@ void SetupApplicationFont(QApplication& app);
 // Loads Qt's own Russian texts (standard buttons, edit menus, date pickers);
 // false when the translation files are missing.
 bool LoadRussianTranslation(QApplication& app);
+
+// An edit with an optional button at its right end (picture 4 of the image
+// list). Read-only edits are drawn in the button face colour.
+class TButtonedEdit : public QLineEdit {
+public:
+    explicit TButtonedEdit(QWidget* parent);
+    QAction* RightButton;  // visible or not; its triggered() is the click
+    void SetFaceColor(bool buttonFace);
+};
+
+// A date with a check box in front of it: unticked means no date.
+class TDateCheckEdit : public QWidget {
+public:
+    explicit TDateCheckEdit(QWidget* parent);
+    QCheckBox* Check;
+    QDateEdit* Edit;
+    bool Checked() const;
+    void SetChecked(bool checked);
+    QDate Date() const;
+    void SetDate(const QDate& date);
+    // Called after every change of the tick or the date, also from code.
+    std::function<void()> OnChange;
+};

@@ -137,11 +137,15 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
 
     FModel = std::make_unique<TTblModel>(&Rows);
     FModel->CanFetchMore = [this] { return IBSQLSelect->Open() && !IBSQLSelect->Eof(); };
-    FModel->FetchMore = [this] { FetchPage(); };
+    FModel->FetchMore = [this] { Guard([this] { FetchPage(); }); };
     vt->setModel(FModel.get());
     QObject::connect(vt->selectionModel(), &QItemSelectionModel::currentChanged, vt,
-                     [this](const QModelIndex&, const QModelIndex&) { FocusChanged(); });
-    QObject::connect(vt, &QTreeView::doubleClicked, vt, [this](const QModelIndex&) { EditClick(); });
+                     [this](const QModelIndex&, const QModelIndex&) { Guard([this] { FocusChanged(); }); });
+    OnDblClick = [this] { EditClick(); };
+    QObject::connect(vt, &QTreeView::doubleClicked, vt, [this](const QModelIndex&) {
+        if (OnDblClick)
+            Guard(OnDblClick);
+    });
     OnKeyDown(vt, [this](QKeyEvent* e) { KeyDown(e->key(), e->modifiers()); });
     if (vt->focusPolicy() != Qt::NoFocus)
         vt->setFocus();

@@ -48,6 +48,8 @@ public:
     TTblEvent OnAfterChange;
     TNotifyEvent OnAddClick;
     TNotifyEvent OnChange;
+    // The tree's double click; the grid sets it to EditClick.
+    TNotifyEvent OnDblClick;
     TInfo Info;
     std::unique_ptr<TWinToolBar> WinToolBar;
 

@@ -1,5 +1,7 @@
 #include "WinToolBar.h"
 
+#include "Toolkit.h"
+
 #include <QToolBar>
 #include <QToolButton>
 
@@ -7,7 +9,7 @@ TWinToolBtn::TWinToolBtn(TWinToolBar* toolBar, QToolButton* btn) : Btn(btn), Win
 {
     FClicked = QObject::connect(btn, &QToolButton::clicked, btn, [this] {
         if (FOnClick)
-            FOnClick();
+            Guard(FOnClick);
     });
 }
 

@@ -156,8 +156,10 @@ TEST(Toolkit, AnErrorInAHandlerReachesOneErrorBoxAndTheProgramGoesOn)
     QPushButton button("Ошибка");
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
-        ++clicks;
-        throw Error("Нельзя: проверка");
+        Guard([&] {
+            ++clicks;
+            throw Error("Нельзя: проверка");
+        });
     });
     button.show();
     for (int round = 1; round <= 2; ++round) {

@@ -1,0 +1,118 @@
+#pragma once
+
+// The attribute panel: the editors of one record of a card's object, built
+// from the card definition, with the record's life on the card (read,
+// defaults, values inherited from a parent record, formulas, insert or
+// update, commit).
+
+#include "Card.h"
+#include "IBSQL.h"
+#include "Obj.h"
+#include "WinCtrl.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TWinAtr;
+
+using TWinAtrAfterPost = std::function<void(TWinAtr* Sender, bool ANewCard, int AId)>;
+using TBeforePost = std::function<void(TWinAtr* Sender, bool ANewCard, bool& ASkipPost)>;
+using TBeforeAction = std::function<void(TWinAtr* Sender, bool& DoAction)>;
+using TWinAtrNotify = std::function<void(TWinAtr* Sender)>;
+
+class TWinAtr {
+public:
+    // AOwner: the card's form, owner of the editors' widgets; AParent: the
+    // panel the editors sit on.
+    TWinAtr(QWidget* AOwner, QWidget* AParent);
+    virtual ~TWinAtr();
+    TWinAtr(const TWinAtr&) = delete;
+    TWinAtr& operator=(const TWinAtr&) = delete;
+
+    std::unique_ptr<TIBSQL> IBSQL;
+    int FRecId = 0;
+    QWidget* Owner;
+    QWidget* Parent;
+    std::unique_ptr<TWinCtrl> RootWinCtrl;
+    TFld* FldPK = nullptr;
+    QString SelectFields;
+    QString SelectAgrFields;
+    QStringList SelectJoin;
+    QStringList SelectWhere;
+    QString InsertFields;
+    QString InsertTable;
+    QString InsertValues;
+    QString UpdateFields;
+    QString UpdateTable;
+    QStringList UpdateWhere;
+    TInfo FInfo;
+    TCard* Card = nullptr;  // not owned
+    TFldValueList FldValueList;
+    TWinAtrAfterPost OnAfterPost;
+    TBeforePost OnBeforePost;
+    TBeforeAction OnBeforeCommit;
+    TWinAtrNotify OnAfterCommit;
+    bool NewCard = true;
+
+    int RecId() const { return FRecId; }
+    const TInfo& Info() const { return FInfo; }
+
+    void Init(TCard* ACard);
+    TWinCtrl* CreateControls(TWinCtrl* AParentWinCtrl, TCtrl* ACtrl);
+    void DeleteWinCtrl(TWinCtrl* AWinCtrl);
+    TWinCtrl* GetWinCtrlByCtrl(const TCtrl* ACtrl) const;
+    TWinCtrl* GetWinCtrlByFld(const TFld* AFld) const;
+    TWinCtrl* GetWinCtrlByFldName(const QString& AName) const;
+    void InitParentValues(TObjLink* AObjLink, int AId);
+    // Re-reads the aggregate fields after a detail grid changed.
+    void UpdateArgFlieds();
+    bool Modified() const;
+    void ClearModified();
+    void ApplyReadOnly();
+
+    // Overridden by the configurator's record editors, in this order.
+    virtual void SetRecId(int Value);
+    virtual void SetInfo(const TInfo& Value);
+    virtual std::unique_ptr<TWinCtrl> CreateWinCtrl(QWidget* AOwner, QWidget* AParent, TCtrl* ACtrl);
+    virtual void Post();
+    virtual void InitDefaultValues();
+
+    // Card formulas (WinAtrFormula.cpp).
+    void InitFormulas();
+    void NeedCompute(TWinCtrl* Sender);
+    void ComputeFormula(TWinCtrl* AWinCtrl);
+    void Func(const Variant& Par1, const Variant& Par2, const Variant& Par3, const QString& AOper, Variant& AValue);
+
+protected:
+    void CopyToCtrl(TWinCtrl* AWinCtrl);
+    void CopyToIBSQL();
+    void BuildInsert();
+    void BuildUpdate();
+    void CommitStep();
+    // Every editor, depth-first, each before its children.
+    std::vector<TWinCtrl*> AllWinCtrls() const;
+    // The modified editors of fields that have a column, in tree order.
+    std::vector<TWinCtrl*> ModifiedWinCtrls() const;
+
+private:
+    void InitFormula(TWinCtrl* AWinCtrl);
+    void CheckFormulaCycles();
+};
+
+// The registry of attribute panel classes by card name. The configurator
+// registers its record editors at start; a card whose name is not there gets
+// a plain TWinAtr.
+using TWinAtrClass = std::function<std::unique_ptr<TWinAtr>(QWidget* AOwner, QWidget* AParent)>;
+struct TWinAtrRec {
+    QString CardName;
+    TWinAtrClass ClassName;
+};
+std::vector<TWinAtrRec>& WinAtrClasses();
+void RegisterWinAtrClass(const QString& ACardName, TWinAtrClass AClass);
+
+// Makes the panel of the class registered for the card's name (exact match,
+// first registered first) and initialises it with the card.
+std::unique_ptr<TWinAtr> CreateWinAtr(QWidget* AOwner, QWidget* AParent, TCard* ACard);

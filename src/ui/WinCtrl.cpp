@@ -1,0 +1,454 @@
+#include "WinCtrl.h"
+
+#include "Error.h"
+#include "Format.h"
+#include "IBSQL.h"
+#include "Locale.h"
+#include "OPN.h"
+#include "SelectValue.h"
+#include "Session.h"
+#include "Toolkit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <cmath>
+
+namespace {
+
+// Days between the date origin of formula values (1899-12-30) and the
+// Julian day count: a date travels in formulas as this whole-day serial.
+constexpr qint64 DateOriginJulianDay = 2415019;
+
+// Replaces a typed full stop by the locale's decimal separator.
+class TDecimalKeyFilter : public QObject {
+public:
+    TDecimalKeyFilter(QLineEdit* edit, std::function<bool()> applies) : QObject(edit), FEdit(edit), FApplies(std::move(applies))
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->text() != "." ||
+            FormatSettings.DecimalSeparator == '.' || FEdit->isReadOnly() || !FApplies())
+            return false;
+        FEdit->insert(QString(FormatSettings.DecimalSeparator));
+        return true;
+    }
+
+private:
+    QLineEdit* FEdit;
+    std::function<bool()> FApplies;
+};
+
+bool IsEditType(TCtrlType t) { return t >= ctEditStr && t <= ctEditObj; }
+bool IsNumericType(TCtrlType t) { return t == ctEditNum134 || t == ctEditNum143 || t == ctEditNum152; }
+
+int Decimals(TCtrlType t) { return t == ctEditNum134 ? 4 : t == ctEditNum143 ? 3 : 2; }
+
+void SetBaseColor(QWidget* w, bool buttonFace)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(buttonFace ? QPalette::Button : QPalette::Base));
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TWinCtrl::TWinCtrl(QWidget* AOwner, QWidget* AParent, TCtrl* ACtrl) : Ctrl(ACtrl)
+{
+    CreateWidget(AOwner, AParent);
+}
+
+// The children go first; then the editor's own widget and label, so that no
+// widget is left calling into a freed editor. The root's widget is the panel
+// it was given and stays.
+TWinCtrl::~TWinCtrl()
+{
+    FItems.clear();
+    delete LabelCtrl.data();
+    if (FOwnsWidget)
+        delete WinControl.data();
+}
+
+TWinCtrl* TWinCtrl::Add(std::unique_ptr<TWinCtrl> child)
+{
+    FItems.push_back(std::move(child));
+    return FItems.back().get();
+}
+
+void TWinCtrl::Remove(TWinCtrl* child)
+{
+    for (auto it = FItems.begin(); it != FItems.end(); ++it)
+        if (it->get() == child) {
+            FItems.erase(it);
+            return;
+        }
+}
+
+void TWinCtrl::CreateWidget(QWidget* AOwner, QWidget* AParent)
+{
+    Q_UNUSED(AOwner);  // widgets belong to their Qt parent, which the owner form holds
+    switch (Ctrl->CtrlType) {
+    case ctRoot:
+        WinControl = AParent;
+        break;
+    case ctPageControl:
+        WinControl = new QTabWidget(AParent);
+        break;
+    case ctTabSheet: {
+        auto* page = new QWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(AParent))
+            tabs->addTab(page, Ctrl->Capt);
+        else
+            page->setParent(AParent);
+        WinControl = page;
+        break;
+    }
+    case ctEditStr:
+    case ctEditInt:
+    case ctEditNum134:
+    case ctEditNum143:
+    case ctEditNum152:
+    case ctEditObj: {
+        auto* edit = new TButtonedEdit(AParent);
+        WinControl = edit;
+        edit->RightButton->setVisible(Ctrl->CtrlType == ctEditObj);
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { Guard([this] { OnWinControlChange(); }); });
+        if (IsNumericType(Ctrl->CtrlType))
+            new TDecimalKeyFilter(edit, [this] {
+                const TFldType t = Fld() ? Fld()->FldType : ftString;
+                return t == ftNum134 || t == ftNum143 || t == ftNum152;
+            });
+        if (Ctrl->CtrlType == ctEditObj) {
+            edit->setReadOnly(true);
+            QObject::connect(edit->RightButton, &QAction::triggered, edit,
+                             [this] { Guard([this] { OnButtonedEditClick(); }); });
+            if (Fld() && !Fld()->Virt) {
+                SelectObj = Fld()->FKObj;
+                OnKeyDown(edit, [this](QKeyEvent* e) {
+                    if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier && !FReadOnly)
+                        OnButtonedEditClick();
+                });
+            }
+        }
+        break;
+    }
+    case ctDateEdit: {
+        auto* date = new TDateCheckEdit(AParent);
+        WinControl = date;
+        date->OnChange = [this] { OnWinControlChange(); };
+        break;
+    }
+    case ctBoolean: {
+        auto* check = new QCheckBox(AParent);
+        WinControl = check;
+        QObject::connect(check, &QCheckBox::toggled, check, [this] { Guard([this] { OnWinControlChange(); }); });
+        break;
+    }
+    default:
+        throw Error(Format("TWinAtr.Init: Неизвестный тип контрола %d", {int(Ctrl->CtrlType)}));
+    }
+    FOwnsWidget = Ctrl->CtrlType != ctRoot;
+    if (Ctrl->CtrlType != ctRoot && Ctrl->CtrlType != ctTabSheet)
+        WinControl->setGeometry(Ctrl->CLeft, Ctrl->CTop, Ctrl->CWidth, Ctrl->CHeight);
+    if (Ctrl->CtrlType != ctPageControl && Ctrl->CtrlType != ctTabSheet)
+        CreateLabel(AParent);
+    if (Ctrl->CtrlType != ctRoot)
+        WinControl->show();
+}
+
+void TWinCtrl::CreateLabel(QWidget* AParent)
+{
+    LabelCtrl = new QLabel(Ctrl->GetCapt(), AParent);
+    LabelCtrl->setGeometry(Ctrl->LLeft, Ctrl->LTop, Ctrl->LWidth, Ctrl->LHeight);
+    if (WinControl && WinControl != AParent)
+        LabelCtrl->setBuddy(WinControl);
+    LabelCtrl->show();
+}
+
+QString TWinCtrl::MessageCapt() const { return Ctrl->GetCapt(); }
+
+QString TWinCtrl::Text() const
+{
+    auto* edit = qobject_cast<QLineEdit*>(WinControl.data());
+    return edit ? edit->text() : QString();
+}
+
+void TWinCtrl::SetText(const QString& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(WinControl.data()))
+        edit->setText(text);
+}
+
+Variant TWinCtrl::GetValue() const
+{
+    switch (Ctrl->CtrlType) {
+    case ctRoot:
+    case ctPageControl:
+    case ctTabSheet: return Variant();
+    case ctEditStr: return Variant(Text());
+    case ctEditInt: {
+        const QString text = Text().trimmed();
+        if (text.isEmpty())
+            return Variant(0);
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        if (!ok)
+            throw Error(QString("В поле \"%1\" должно быть целое число, а введено \"%2\".").arg(MessageCapt(), text));
+        return Variant(v);
+    }
+    case ctEditNum134:
+    case ctEditNum143:
+    case ctEditNum152: {
+        const QString text = Text().trimmed();
+        if (text.isEmpty())
+            return Variant::FromCurrency(0);
+        double f = 0;
+        if (!TryStrToFloat(text, f) || !std::isfinite(f) || std::fabs(f) > 9.2e14)
+            throw Error(QString("В поле \"%1\" должно быть число, а введено \"%2\".").arg(MessageCapt(), text));
+        return Variant::FromCurrency(qint64(std::llround(f * 10000.0)));
+    }
+    case ctEditObj: return FValue;
+    case ctDateEdit: {
+        auto* date = static_cast<TDateCheckEdit*>(WinControl.data());
+        if (!date->Checked())
+            return Variant::Null();
+        return Variant(double(date->Date().toJulianDay() - DateOriginJulianDay));
+    }
+    case ctBoolean: return Variant(static_cast<QCheckBox*>(WinControl.data())->isChecked());
+    }
+    throw Error(Format("TWinCtrl.GetValue: Неизвестный тип контрола %d", {int(Ctrl->CtrlType)}));
+}
+
+void TWinCtrl::SetValue(const Variant& V)
+{
+    switch (Ctrl->CtrlType) {
+    case ctRoot:
+    case ctPageControl:
+    case ctTabSheet: return;
+    case ctEditStr:
+    case ctEditInt: SetText(V.IsUnassignedOrNull() ? QString() : V.AsString()); return;
+    case ctEditNum134:
+    case ctEditNum143:
+    case ctEditNum152: {
+        if (V.IsUnassignedOrNull()) {
+            SetText(QString());
+            return;
+        }
+        // Rounded to k decimals, half away from zero, and shown without
+        // trailing zeros.
+        const int k = Decimals(Ctrl->CtrlType);
+        const double scale = std::pow(10.0, k);
+        const double v = V.AsFloat();
+        const double rounded = std::trunc(std::fabs(v) * scale + 0.5);
+        if (!std::isfinite(rounded) || rounded > 9.2e14)
+            throw Error(QString("Значение %1 не помещается в поле \"%2\".").arg(V.AsString(), MessageCapt()));
+        const qint64 scaled = qint64(rounded) * qint64(std::pow(10.0, 4 - k));
+        SetText(CurrToStr(v < 0 ? -scaled : scaled));
+        return;
+    }
+    case ctEditObj: {
+        const QString text = V.IsUnassignedOrNull() ? QString() : GetRefText(V.AsInteger());
+        FValue = V.IsUnassigned() ? Variant::Null() : V;
+        SetText(text);
+        return;
+    }
+    case ctDateEdit: {
+        auto* date = static_cast<TDateCheckEdit*>(WinControl.data());
+        if (V.IsUnassignedOrNull()) {
+            date->SetChecked(false);
+            return;
+        }
+        const QDate d = V.AsDate();
+        date->SetChecked(true);
+        date->SetDate(d);
+        return;
+    }
+    case ctBoolean:
+        static_cast<QCheckBox*>(WinControl.data())->setChecked(V.IsUnassignedOrNull() ? false : V.AsBoolean());
+        return;
+    }
+    throw Error(Format("TWinCtrl.SetValue: Неизвестный тип контрола %d", {int(Ctrl->CtrlType)}));
+}
+
+void TWinCtrl::SetValueNoOnChange(const Variant& V)
+{
+    const bool saved = NoOnChange;
+    NoOnChange = true;
+    try {
+        SetValue(V);
+    } catch (...) {
+        NoOnChange = saved;
+        throw;
+    }
+    NoOnChange = saved;
+}
+
+void TWinCtrl::ClearValue()
+{
+    if (Ctrl->CtrlType >= ctEditStr && Ctrl->CtrlType <= ctDateEdit)
+        SetValue(Variant::Null());
+    else if (Ctrl->CtrlType == ctBoolean)
+        SetValue(Variant(false));
+    else
+        throw Error(Format("Тип контрола %d не может быть очищен", {int(Ctrl->CtrlType)}));
+}
+
+void TWinCtrl::SetReadOnly(bool V)
+{
+    const TCtrlType t = Ctrl->CtrlType;
+    if (IsEditType(t)) {
+        auto* edit = static_cast<TButtonedEdit*>(WinControl.data());
+        if (t == ctEditObj)
+            edit->RightButton->setVisible(!V);
+        else
+            edit->setReadOnly(V);
+        edit->SetFaceColor(V);
+    } else if (t == ctDateEdit || t == ctBoolean) {
+        WinControl->setEnabled(!V);
+        SetBaseColor(WinControl, V);
+    } else {
+        throw Error(Format("TWinCtrl.SetReadOnly: тип контрола %d не может быть только для чтения", {int(t)}));
+    }
+    FReadOnly = V;
+}
+
+bool TWinCtrl::ShowButton() const
+{
+    auto* edit = dynamic_cast<TButtonedEdit*>(WinControl.data());
+    return edit && edit->RightButton->isVisible();
+}
+
+void TWinCtrl::SetShowButton(bool V)
+{
+    if (auto* edit = dynamic_cast<TButtonedEdit*>(WinControl.data()))
+        edit->RightButton->setVisible(V);
+}
+
+bool TWinCtrl::IsEmpty() const
+{
+    const TCtrlType t = Ctrl->CtrlType;
+    if (IsEditType(t)) {
+        const int fldType = Fld() ? int(Fld()->FldType) : -1;
+        switch (fldType) {
+        case ftString: return GetValue().AsString().isEmpty();
+        case ftPK:
+        case ftFK:
+        case ftInteger:
+        case ftNum134:
+        case ftNum143:
+        case ftNum152: return GetValue().IsUnassignedOrNull();
+        default: throw Error(Format("TWinCtrl.GetEmpty: Неизвестный подтип поля %d", {fldType}));
+        }
+    }
+    if (t == ctDateEdit)
+        return GetValue().IsNull();
+    if (t == ctBoolean)
+        return static_cast<QCheckBox*>(WinControl.data())->checkState() == Qt::PartiallyChecked;
+    throw Error(Format("TWinCtrl.GetEmpty: Неизвестный тип контрола %d", {int(t)}));
+}
+
+QString TWinCtrl::GetCapt() const
+{
+    if (Ctrl->CtrlType == ctTabSheet) {
+        QWidget* page = WinControl.data();
+        for (QWidget* p = page ? page->parentWidget() : nullptr; p; p = p->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(p))
+                return tabs->tabText(tabs->indexOf(page));
+        return Ctrl->Capt;
+    }
+    return LabelCtrl ? LabelCtrl->text() : QString();
+}
+
+QString TWinCtrl::GetRefText(int AId)
+{
+    if (!SelectObj)
+        throw Error(QString("Поле \"%1\": не задан объект, из которого выбирается значение.").arg(MessageCapt()));
+    if (!GetValueIBSQL)
+        GetValueIBSQL = NewIBSQL();
+    TIBSQL& q = *GetValueIBSQL;
+    const TFld* main = SelectObj->FldList->GetMainFld(true);
+    q.SQL = QStringList{Format("select %s from %s where %s = %d",
+                               {main->Field, SelectObj->Table, SelectObj->FldList->GetPKFld()->Field, AId})};
+    TQueryCloser closer(q);
+    q.ExecQuery();
+    return q.Eof() ? QString() : q.Fields(0).AsString();
+}
+
+QString TWinCtrl::GetSelectTblName() { return QString(); }
+
+void TWinCtrl::BeforeSelect() {}
+
+void TWinCtrl::RefValueRead()
+{
+    const Variant key = GetValue();
+    if (key.IsUnassignedOrNull()) {
+        RefValueState = rsError;
+        return;
+    }
+    if (RefValueList.Count() == 0)
+        return;
+    const TObj* obj = RefValueList[0]->Fld->Obj;
+    const QString keyField = obj->FldList->GetPKFld()->Field;
+    if (!RefValueIBSQL) {
+        try {
+            QString fields;
+            for (const auto& item : RefValueList)
+                AppendText(fields, item->Fld->Field);
+            RefValueIBSQL = NewIBSQL();
+            RefValueIBSQL->SQL = QStringList{"select", fields, "from " + obj->Table,
+                                             "where " + keyField + " = :" + keyField};
+        } catch (...) {
+            RefValueIBSQL.reset();
+            throw;
+        }
+    }
+    TIBSQL& q = *RefValueIBSQL;
+    q.ParamByName(keyField).SetAsVariant(key);
+    DebFmt("Запрашиваем значения для поля \"%s\"\r\r%s\r%s = %s",
+           {MessageCapt(), q.Text(), keyField, key.AsString()});
+    TQueryCloser closer(q);
+    q.ExecQuery();
+    // A record that no longer exists gives its fields no value.
+    for (const auto& item : RefValueList)
+        item->Value = q.Eof() ? Variant::Null() : q.FieldByName(item->Fld->Field).AsVariant();
+    RefValueState = rsRead;
+}
+
+void TWinCtrl::OnButtonedEditClick()
+{
+    const QString tblName = GetSelectTblName();
+    if (!SelectObj)
+        throw Error(QString("Поле \"%1\": не задан объект, из которого выбирается значение.").arg(MessageCapt()));
+    auto picker = std::make_unique<TSelectValue>(WinControl->window(), WinControl.data());
+    SelectValue = picker.get();
+    struct TForget {
+        TSelectValue*& Ref;
+        ~TForget() { Ref = nullptr; }
+    } forget{SelectValue};
+    picker->Init(SelectObj, tblName, GetCapt());
+    BeforeSelect();
+    if (picker->Execute()) {
+        SetValueNoOnChange(picker->Value);
+        OnWinControlChange();
+    }
+}
+
+void TWinCtrl::OnWinControlChange()
+{
+    if (NoOnChange)
+        return;
+    Modified = true;
+    if (OnNeedCompute)
+        OnNeedCompute(this);
+    if (OnChange)
+        OnChange(this);
+}
