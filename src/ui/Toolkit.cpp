@@ -247,6 +247,35 @@ void SetAlign(QWidget* widget, TAlign align)
     layout->Set(widget, align);
 }
 
+namespace {
+
+class TAnchors : public QObject {
+public:
+    explicit TAnchors(QWidget* widget) : QObject(widget), FWidget(widget)
+    {
+        const QWidget* p = widget->parentWidget();
+        FMargins = QMargins(widget->x(), widget->y(), p->width() - widget->x() - widget->width(),
+                            p->height() - widget->y() - widget->height());
+        widget->parentWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FWidget->parentWidget() && event->type() == QEvent::Resize)
+            FWidget->setGeometry(FWidget->parentWidget()->rect().marginsRemoved(FMargins));
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+    QMargins FMargins;
+};
+
+}  // namespace
+
+void SetAnchors(QWidget* widget) { new TAnchors(widget); }
+
 void OnKeyDown(QWidget* widget, std::function<void(QKeyEvent*)> handler)
 {
     new TKeyHandler(widget, std::move(handler));

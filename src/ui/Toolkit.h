@@ -35,6 +35,10 @@ using TMsgDlgButtons = int;  // a set of TMsgDlgBtn
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 void SetAlign(QWidget* widget, TAlign align);
 
+// Keeps the widget's distances to all four sides of its parent, as they are
+// now, through every resize of the parent.
+void SetAnchors(QWidget* widget);
+
 // Calls handler for every key pressed in the widget before the widget
 // itself handles it (the key is not consumed).
 void OnKeyDown(QWidget* widget, std::function<void(QKeyEvent*)> handler);

@@ -252,6 +252,7 @@ void TWinAtr::InitDefaultValues()
             w->SetValueNoOnChange(value);
         DebMsg(Format("Для поля %s установлено значение по умолчанию %s", {fld->Field, value.AsString()}));
     }
+    InitFormulaValues();
     ApplyReadOnly();
 }
 
@@ -398,9 +399,19 @@ void TWinAtr::UpdateArgFlieds()
     IBSQL->ExecQuery();
     if (IBSQL->Eof())
         return;
+    std::vector<TWinCtrl*> changed;
     for (TWinCtrl* w : AllWinCtrls())
-        if (w->Ctrl->Fld && w->Ctrl->Fld->AgrObjLink)
+        if (w->Ctrl->Fld && w->Ctrl->Fld->AgrObjLink) {
+            const Variant before = w->GetValue();
             w->SetValueNoOnChange(IBSQL->FieldByName(w->FieldName).AsVariant());
+            if (w->GetValue() != before)
+                changed.push_back(w);
+        }
+    IBSQL->Close();
+    // Formulas over a total (a total in another currency) follow it.
+    for (TWinCtrl* w : changed)
+        if (!w->NeedComputeCtrlList.empty())
+            NeedCompute(w);
 }
 
 std::vector<TWinAtrRec>& WinAtrClasses()

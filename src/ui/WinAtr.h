@@ -84,6 +84,10 @@ public:
     void InitFormulas();
     void NeedCompute(TWinCtrl* Sender);
     void ComputeFormula(TWinCtrl* AWinCtrl);
+    // Computes every formula of a new record from its defaults and inherited
+    // values; the results join those values (written with the record, not
+    // counted as the user's changes).
+    void InitFormulaValues();
     void Func(const Variant& Par1, const Variant& Par2, const Variant& Par3, const QString& AOper, Variant& AValue);
 
 protected:

@@ -233,6 +233,40 @@ void TWinAtr::ComputeFormula(TWinCtrl* AWinCtrl)
             ComputeFormula(d);
 }
 
+void TWinAtr::InitFormulaValues()
+{
+    std::vector<TWinCtrl*> formulas;
+    for (TWinCtrl* w : AllWinCtrls())
+        if (w->Calc) {
+            w->FormulaState = fsNotCalc;
+            formulas.push_back(w);
+        }
+    for (TWinCtrl* w : formulas)
+        if (w->FormulaState == fsNotCalc) {
+            // A card must open even when a formula has no value yet (no rate
+            // for the day): the field stays empty until its arguments change.
+            try {
+                ComputeFormula(w);
+            } catch (const Error&) {
+                w->FormulaState = fsError;
+                w->SetValueNoOnChange(Variant::Null());
+            }
+        }
+    for (TWinCtrl* w : formulas) {
+        w->Modified = false;
+        TFld* fld = w->Ctrl->Fld;
+        if (w->FormulaState != fsCalc || fld->Virt)
+            continue;
+        Variant value = w->GetValue();
+        if (fld->FldType == ftDate && !value.IsUnassignedOrNull())
+            value = Variant(value.AsDate());
+        if (TFldValue* entry = FldValueList.GetByFld(fld))
+            entry->Value = value;
+        else
+            FldValueList.AddItem(fld, value);
+    }
+}
+
 void TWinAtr::Func(const Variant& Par1, const Variant& Par2, const Variant& Par3, const QString& AOper, Variant& AValue)
 {
     Q_UNUSED(Par3);

@@ -157,18 +157,25 @@ void TWinCtrl::CreateWidget(QWidget* AOwner, QWidget* AParent)
         throw Error(Format("TWinAtr.Init: Неизвестный тип контрола %d", {int(Ctrl->CtrlType)}));
     }
     FOwnsWidget = Ctrl->CtrlType != ctRoot;
-    if (Ctrl->CtrlType != ctRoot && Ctrl->CtrlType != ctTabSheet)
-        WinControl->setGeometry(Ctrl->CLeft, Ctrl->CTop, Ctrl->CWidth, Ctrl->CHeight);
+    // A size of 0 asks for the widget's natural one, as auto-sized edits do.
+    if (Ctrl->CtrlType != ctRoot && Ctrl->CtrlType != ctTabSheet) {
+        const QSize natural = WinControl->sizeHint();
+        WinControl->setGeometry(Ctrl->CLeft, Ctrl->CTop, Ctrl->CWidth > 0 ? Ctrl->CWidth : natural.width(),
+                                Ctrl->CHeight > 0 ? Ctrl->CHeight : natural.height());
+    }
     if (Ctrl->CtrlType != ctPageControl && Ctrl->CtrlType != ctTabSheet)
         CreateLabel(AParent);
-    if (Ctrl->CtrlType != ctRoot)
+    // A tab sheet is shown by its page control when its tab is chosen.
+    if (Ctrl->CtrlType != ctRoot && Ctrl->CtrlType != ctTabSheet)
         WinControl->show();
 }
 
 void TWinCtrl::CreateLabel(QWidget* AParent)
 {
     LabelCtrl = new QLabel(Ctrl->GetCapt(), AParent);
-    LabelCtrl->setGeometry(Ctrl->LLeft, Ctrl->LTop, Ctrl->LWidth, Ctrl->LHeight);
+    const QSize natural = LabelCtrl->sizeHint();
+    LabelCtrl->setGeometry(Ctrl->LLeft, Ctrl->LTop, Ctrl->LWidth > 0 ? Ctrl->LWidth : natural.width(),
+                           Ctrl->LHeight > 0 ? Ctrl->LHeight : natural.height());
     if (WinControl && WinControl != AParent)
         LabelCtrl->setBuddy(WinControl);
     LabelCtrl->show();

@@ -10,6 +10,8 @@
 #include "Tbl.h"
 #include "TblModel.h"
 #include "Toolkit.h"
+#include "WinAtr.h"
+#include "WinCard.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -367,41 +369,102 @@ void TWinTbl::AddClick()
 {
     if (OnAddClick)
         OnAddClick();
-    GetCardName();
-    // Cards open from here once the card window exists.
+    const QString name = GetCardName();
+    TWinCard card(Owner, vt, nullptr);
+    if (!name.isEmpty())
+        card.InitByName(Tbl->Obj, name);
+    else
+        card.InitByUser(Tbl->Obj, UserId);
+    card.WinAtr->SetInfo(Info);
+    if (Tbl->ObjLink)
+        card.WinAtr->InitParentValues(Tbl->ObjLink, ParentId());
+    card.WinAtr->InitDefaultValues();
+    card.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
+    card.OnBeforePost = [this](TWinCard* c, bool ANewCard, bool& ASkipPost) { CardBeforePost(c, ANewCard, ASkipPost); };
+    card.OnWinCardOkClick = [this](TWinCard* c) { CardOkClick(c); };
+    card.OnBeforeCommit = [this](TWinCard* c, bool& DoAction) { CardBeforeCommit(c, DoAction); };
+    card.OnAfterCommit = [this](TWinCard* c) { CardAfterCommit(c); };
+    card.ShowModalCard();
+    if (OnAfterChange)
+        OnAfterChange(this);
 }
 
 void TWinTbl::EditClick()
 {
-    if (FocusedIndex() < 0)
+    if (FocusedIndex() < 0 || FocusedRecId().IsNull())
         return;
-    GetCardName();
-    // Cards open from here once the card window exists.
+    const QString name = GetCardName();
+    const int id = FocusedRecId().AsInteger();
+    TWinCard card(Owner, vt, nullptr);
+    if (!name.isEmpty())
+        card.InitByName(Tbl->Obj, name);
+    else
+        card.InitByUser(Tbl->Obj, UserId);
+    card.WinAtr->SetInfo(Info);
+    card.SetRecId(id);
+    card.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
+    card.ShowModalCard();
+    if (OnAfterChange)
+        OnAfterChange(this);
 }
 
-void TWinTbl::DoPost(QObject*, bool ANewCard, int AId)
+void TWinTbl::DoPost(TWinCard* Sender, bool ANewCard, int AId)
 {
     const int focused = FocusedIndex();
     if (!ANewCard) {
         if (focused < 0)
             throw Error("TWinTbl.DoPost: no row selected");
-        RefreshRow(focused, AId);
+        if (!RefreshRow(focused, AId))
+            FillRowFromCard(Sender, focused, AId);
         return;
     }
     const int p = focused < 0 ? 0 : focused;
     FModel->InsertRow(p, TRow(std::vector<Variant>(IBSQLSelect->FieldCount(), Variant::Null())));
-    RefreshRow(p, AId);
+    if (!RefreshRow(p, AId))
+        FillRowFromCard(Sender, p, AId);
     FocusRow(p);
 }
 
-void TWinTbl::RefreshRow(int AIndex, int AId)
+bool TWinTbl::RefreshRow(int AIndex, int AId)
 {
     TblSql->RefreshFilter->FilterTree->Value = Variant(AId);
     TblSql->SetParams(*IBSQLRefresh, stRefresh);
     TQueryCloser closer(*IBSQLRefresh);
     IBSQLRefresh->ExecQuery();
-    if (!IBSQLRefresh->Eof())
-        FillRow(*IBSQLRefresh, AIndex);
+    if (IBSQLRefresh->Eof())
+        return false;
+    FillRow(*IBSQLRefresh, AIndex);
+    return true;
+}
+
+void TWinTbl::FillRowFromCard(TWinCard* ACard, int AIndex, int AId)
+{
+    // A posted record the grid's filters no longer show stays in sight with
+    // what was posted, so that the user sees the change was kept.
+    std::vector<Variant> values(IBSQLSelect->FieldCount(), Variant::Null());
+    for (int i = 0; i < int(values.size()) && i < Rows.Count(); ++i)
+        values[i] = Rows.Value(AIndex, i);
+    const int ownAlias = TblSql->SelectFldList.empty() ? 0 : TblSql->SelectFldList[0]->Index;
+    for (int i = 0; i < int(values.size()) && i < int(TblSql->SelectFldList.size()); ++i) {
+        const TSelectFld& sf = *TblSql->SelectFldList[i];
+        TFld* fld = sf.TblFld->Fld;
+        if (i == 0) {
+            values[i] = Variant(AId);
+            continue;
+        }
+        TWinCtrl* editor = ACard && ACard->WinAtr && sf.Index == ownAlias ? ACard->WinAtr->GetWinCtrlByFld(fld) : nullptr;
+        if (!editor)
+            continue;
+        Variant v = editor->GetValue();
+        if (fld->FldType == ftBoolean)
+            v = Variant(QString(v.AsBoolean() ? "да" : ""));
+        else if (fld->FldType == ftDate && !v.IsNull())
+            v = Variant(v.AsDate());
+        else if (fld->FldType == ftFK && !v.IsNull())
+            v = Variant(v.AsInteger());
+        values[i] = v;
+    }
+    FModel->SetRow(AIndex, TRow(values));
 }
 
 void TWinTbl::FocusRow(int AIndex)
@@ -470,13 +533,13 @@ void TWinTbl::Close()
         FocusChanged();
 }
 
-void TWinTbl::CardOkClick(QObject*) {}
+void TWinTbl::CardOkClick(TWinCard*) {}
 
-void TWinTbl::CardBeforePost(QObject*, bool, bool& ASkipPost) { ASkipPost = false; }
+void TWinTbl::CardBeforePost(TWinCard*, bool, bool& ASkipPost) { ASkipPost = false; }
 
-void TWinTbl::CardBeforeCommit(QObject*, bool& DoAction) { DoAction = true; }
+void TWinTbl::CardBeforeCommit(TWinCard*, bool& DoAction) { DoAction = true; }
 
-void TWinTbl::CardAfterCommit(QObject*) {}
+void TWinTbl::CardAfterCommit(TWinCard*) {}
 
 QString TWinTbl::GetCardName() { return QString(); }
 

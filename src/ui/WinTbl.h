@@ -22,6 +22,7 @@ class TIBSQL;
 class TTbl;
 class TTblModel;
 class TTblSql;
+class TWinCard;
 class TWinTbl;
 
 using TTblEvent = std::function<void(TWinTbl*)>;
@@ -69,21 +70,22 @@ public:
     void SetParentId(int AId);
     void SetAlign(TAlign AAlign);
 
-    // Re-reads one row by key into the store at index.
-    void RefreshRow(int AIndex, int AId);
+    // Re-reads one row by key into the store at index; false when the key
+    // is no longer among the grid's rows (its filters exclude it).
+    bool RefreshRow(int AIndex, int AId);
     void UpdateButtons();
     void AddClick();
     void EditClick();
     void RefreshClick();
     void CloseClick();
     // The card's after-post handler: refreshes a changed row, inserts a new one.
-    void DoPost(QObject* Sender, bool ANewCard, int AId);
+    void DoPost(TWinCard* Sender, bool ANewCard, int AId);
 
     // Hooks, in the order subclasses know them.
-    virtual void CardOkClick(QObject* Sender);
-    virtual void CardBeforePost(QObject* Sender, bool ANewCard, bool& ASkipPost);
-    virtual void CardBeforeCommit(QObject* Sender, bool& DoAction);
-    virtual void CardAfterCommit(QObject* Sender);
+    virtual void CardOkClick(TWinCard* Sender);
+    virtual void CardBeforePost(TWinCard* Sender, bool ANewCard, bool& ASkipPost);
+    virtual void CardBeforeCommit(TWinCard* Sender, bool& DoAction);
+    virtual void CardAfterCommit(TWinCard* Sender);
     virtual QString GetCardName();
     virtual TWinToolBtn* AddToolBtn(const QString& ACapt, TNotifyEvent AOnClick);
     virtual void DeleteClick();
@@ -104,6 +106,9 @@ protected:
     void FillRow(TIBSQL& AIBSQL, int AIndex);
     TRow ReadRow(TIBSQL& AIBSQL) const;
     void FocusChanged();
+    // Puts what the card just posted into the row at index: the key and
+    // the columns of the grid's own table that the card has editors for.
+    void FillRowFromCard(TWinCard* ACard, int AIndex, int AId);
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     int FocusedIndex() const;
     void FocusRow(int AIndex);

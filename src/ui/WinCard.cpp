@@ -1,0 +1,299 @@
+#include "WinCard.h"
+
+#include "Error.h"
+#include "Obj.h"
+#include "Session.h"
+#include "Toolkit.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QShortcut>
+
+namespace {
+
+constexpr int SplitterHeight = 4;
+constexpr int BtnPanelHeight = 40;
+
+int Trunc8(int v) { return v / 8 * 8; }
+
+// The form's can-resize rule: the client size the proposed outer size
+// implies is truncated to a multiple of 8; the resize is accepted only when
+// the proposal reaches another multiple of 8 than the current outer size.
+bool CardCanResize(QSize outer, QSize client, int& NewWidth, int& NewHeight)
+{
+    const QSize frame = outer - client;
+    const bool accept = Trunc8(NewWidth) != Trunc8(outer.width()) || Trunc8(NewHeight) != Trunc8(outer.height());
+    NewWidth = Trunc8(NewWidth - frame.width()) + frame.width();
+    NewHeight = Trunc8(NewHeight - frame.height()) + frame.height();
+    return accept;
+}
+
+// The card's form: asks the card before it closes, and keeps the client
+// size on multiples of 8 while the user drags its frame.
+class TCardForm : public QDialog {
+public:
+    TCardForm(TWinCard* card, QWidget* parent) : QDialog(parent), FCard(card) {}
+
+    void done(int r) override
+    {
+        bool close = false;
+        Guard([&] { close = FCard->CloseQuery(r); });
+        if (close)
+            QDialog::done(r);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        // An embedded card never closes; a free-standing one asks first.
+        if (FCard->Parent) {
+            event->ignore();
+            return;
+        }
+        QDialog::closeEvent(event);
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        if (!event->spontaneous() || FAdjusting || FCard->Parent || !event->oldSize().isValid())
+            return;
+        // The user's drag is judged against the size before it.
+        const QSize frame = frameGeometry().size() - size();
+        int w = event->size().width() + frame.width();
+        int h = event->size().height() + frame.height();
+        const bool accept = CardCanResize(event->oldSize() + frame, event->oldSize(), w, h);
+        FAdjusting = true;
+        resize(accept ? QSize(w, h) - frame : event->oldSize());
+        FAdjusting = false;
+    }
+
+private:
+    TWinCard* FCard;
+    bool FAdjusting = false;
+};
+
+// The bar between the record's editors and the detail grids; dragging it
+// gives the upper part a height on a multiple of 8.
+class TSplitterBar : public QWidget {
+public:
+    TSplitterBar(TWinCard* card, QWidget* parent) : QWidget(parent), FCard(card)
+    {
+        setCursor(Qt::SplitVCursor);
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        FStartY = int(e->globalPosition().y());
+        FStartHeight = FCard->AtrPanel->height();
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!(e->buttons() & Qt::LeftButton))
+            return;
+        int proposed = FStartHeight + int(e->globalPosition().y()) - FStartY;
+        const int room = parentWidget()->height() - BtnPanelHeight - height() - 8;
+        proposed = std::clamp(proposed, 8, std::max(8, room));
+        if (FCard->SplitterCanResize(proposed)) {
+            FCard->AtrPanel->resize(FCard->AtrPanel->width(), proposed);
+            QEvent relayout(QEvent::LayoutRequest);
+            QCoreApplication::sendEvent(parentWidget(), &relayout);
+        }
+    }
+
+private:
+    TWinCard* FCard;
+    int FStartY = 0;
+    int FStartHeight = 0;
+};
+
+}  // namespace
+
+TWinCard::TWinCard(QWidget* AOwner, QWidget* AParentPosition, QWidget* AParent)
+    : Owner(AOwner), Parent(AParent), ParentPosition(AParentPosition), Card(std::make_unique<TCard>())
+{
+    Card->RaiseLoad = true;
+}
+
+TWinCard::~TWinCard()
+{
+    WinAtr.reset();
+    WinDetBook.reset();
+    delete Form.data();
+    Card.reset();
+}
+
+void TWinCard::InitById(int ACardId)
+{
+    Card->LoadById(ACardId);
+    Build();
+}
+
+void TWinCard::InitByName(TObj* AObj, const QString& ACardName)
+{
+    Card->LoadByName(AObj, ACardName);
+    Build();
+}
+
+void TWinCard::InitByUser(TObj* AObj, int AUserId)
+{
+    UserId = AUserId;
+    Card->LoadCurrent(AObj, AUserId);
+    Build();
+}
+
+void TWinCard::Build()
+{
+    QWidget* formParent = Parent ? Parent : (Owner ? Owner->window() : nullptr);
+    Form = new TCardForm(this, formParent);
+    if (Parent)
+        Form->setWindowFlags(Qt::Widget);
+    else
+        Form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    int clientHeight = 0;
+    Form->resize(Card->Width, Form->height());
+
+    AtrPanel = new QWidget(Form);
+    AtrPanel->resize(Card->Width, Card->HeightAtr);
+    SetAlign(AtrPanel, alTop);
+    Form->setWindowTitle(Card->Obj->Capt);
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* enter = new QShortcut(key, Form);
+        enter->setContext(Qt::WindowShortcut);
+        QObject::connect(enter, &QShortcut::activated, Form, [this] { Guard([this] { OkClick(); }); });
+    }
+    clientHeight = AtrPanel->height();
+
+    WinAtr = CreateWinAtr(Form, AtrPanel, Card.get());
+    WinAtr->OnAfterPost = [this](TWinAtr*, bool ANewCard, int AId) {
+        if (OnWinCardAfterPost)
+            OnWinCardAfterPost(this, ANewCard, AId);
+    };
+    WinAtr->OnBeforePost = [this](TWinAtr*, bool ANewCard, bool& ASkipPost) {
+        if (OnBeforePost)
+            OnBeforePost(this, ANewCard, ASkipPost);
+    };
+    WinAtr->OnBeforeCommit = [this](TWinAtr*, bool& DoAction) {
+        if (OnBeforeCommit)
+            OnBeforeCommit(this, DoAction);
+    };
+    WinAtr->OnAfterCommit = [this](TWinAtr*) {
+        if (OnAfterCommit)
+            OnAfterCommit(this);
+    };
+
+    WinDetBook = std::make_unique<TWinDetBook>(Owner, Card->Obj, UserId);
+    if (WinDetBook->DetBook) {
+        Splitter = new TSplitterBar(this, Form);
+        Splitter->resize(Card->Width, SplitterHeight);
+        Splitter->move(0, AtrPanel->height() + 10);
+        SetAlign(Splitter, alTop);
+        clientHeight += Splitter->height();
+        DetPanel = new QWidget(Form);
+        DetPanel->setGeometry(0, AtrPanel->height() + Splitter->height(), Card->Width, Card->HeightDet);
+        SetAlign(DetPanel, alClient);
+        WinDetBook->Init(DetPanel);
+        clientHeight += Card->HeightDet;
+        WinDetBook->EnableAddBtn();
+        WinDetBook->OnNewRecord = [this](TWinDet*) { NewDetail(); };
+        WinDetBook->OnAfterChange = [this](TWinDet*) { AggregateRefresh(); };
+    } else {
+        SetAlign(AtrPanel, alClient);
+        WinDetBook.reset();
+    }
+
+    BtnPanel = new QWidget(Form);
+    BtnPanel->resize(Card->Width, BtnPanelHeight);
+    SetAlign(BtnPanel, alBottom);
+    clientHeight += BtnPanel->height();
+    Form->resize(Card->Width, clientHeight);
+
+    if (!Parent)
+        CenterForm(ParentPosition, Form);
+    CreateOkCancel(BtnPanel, btOk, btCancel);
+    if (Parent)
+        Form->show();
+    QObject::connect(btOk, &QPushButton::clicked, btOk, [this] { Guard([this] { OkClick(); }); });
+}
+
+int TWinCard::ShowModalCard() { return Form->exec(); }
+
+void TWinCard::SetRecId(int AId)
+{
+    WinAtr->SetRecId(AId);
+    if (WinDetBook) {
+        WinDetBook->SetParentId(AId);
+        WinDetBook->Open();
+    }
+    FRecId = AId;
+}
+
+int TWinCard::Width() const { return Form->width(); }
+
+int TWinCard::Height() const { return Form->height(); }
+
+int TWinCard::HeightAtr() const { return AtrPanel->height(); }
+
+int TWinCard::HeightDet() const { return DetPanel ? DetPanel->height() : 0; }
+
+void TWinCard::SetActiveForm(bool AActive)
+{
+    QCoreApplication::postEvent(Form, new QEvent(AActive ? QEvent::WindowActivate : QEvent::WindowDeactivate));
+}
+
+void TWinCard::OkClick()
+{
+    if (Parent)
+        return;
+    if (OnWinCardOkClick)
+        OnWinCardOkClick(this);
+    if (!NoPost)
+        WinAtr->Post();
+    Form->done(mrOk);
+}
+
+bool TWinCard::CloseQuery(int AModalResult)
+{
+    if (Parent)
+        return false;
+    if (AModalResult == mrOk || !WinAtr || !WinAtr->Modified())
+        return true;
+    if (MessageDlgAt("Отменить?", mtConfirmation, mbYes | mbNo, Form) == mrYes)
+        return true;
+    Form->activateWindow();  // the keys go back to the card
+    return false;
+}
+
+bool TWinCard::FormCanResize(int& NewWidth, int& NewHeight) const
+{
+    return CardCanResize(Form->frameGeometry().size(), Form->size(), NewWidth, NewHeight);
+}
+
+bool TWinCard::SplitterCanResize(int& NewSize) const
+{
+    NewSize = Trunc8(NewSize);
+    return NewSize != Trunc8(AtrPanel->height());
+}
+
+void TWinCard::NewDetail()
+{
+    if (!WinAtr->NewCard)
+        return;
+    WinAtr->Post();
+    WinDetBook->SetParentId(WinAtr->RecId());
+    WinDetBook->Open();
+    FRecId = WinAtr->RecId();
+}
+
+void TWinCard::AggregateRefresh()
+{
+    WinAtr->UpdateArgFlieds();
+    DebMsg("Обновили суммирующие поля");
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The card window: one record added or changed through the attribute panel
+// built from the card definition, the object's detail grids below a
+// splitter, and OK/Cancel at the bottom. Grids show it modally; the card
+// layout designer embeds it.
+
+#include "Card.h"
+#include "WinAtr.h"
+#include "WinDet.h"
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QPushButton;
+class QWidget;
+class TWinCard;
+
+using TWinCardAfterPost = std::function<void(TWinCard* Sender, bool ANewCard, int AId)>;
+using TWinCardNotify = std::function<void(TWinCard* Sender)>;
+using TWinCardBeforePost = std::function<void(TWinCard* Sender, bool ANewCard, bool& ASkipPost)>;
+using TWinCardBeforeAction = std::function<void(TWinCard* Sender, bool& DoAction)>;
+
+class TWinCard {
+public:
+    // AParent null: a free-standing (modal) card centred on AParentPosition;
+    // otherwise the card is embedded in AParent.
+    TWinCard(QWidget* AOwner, QWidget* AParentPosition, QWidget* AParent);
+    virtual ~TWinCard();
+    TWinCard(const TWinCard&) = delete;
+    TWinCard& operator=(const TWinCard&) = delete;
+
+    QPointer<QDialog> Form;
+    int UserId = 0;
+    int FRecId = 0;
+    QWidget* Owner;
+    QWidget* Parent;
+    QWidget* ParentPosition;
+    QWidget* AtrPanel = nullptr;
+    QWidget* DetPanel = nullptr;
+    QWidget* BtnPanel = nullptr;
+    QWidget* Splitter = nullptr;
+    QPushButton* btOk = nullptr;
+    QPushButton* btCancel = nullptr;
+    std::unique_ptr<TCard> Card;
+    std::unique_ptr<TWinAtr> WinAtr;
+    std::unique_ptr<TWinDetBook> WinDetBook;
+    TWinCardAfterPost OnWinCardAfterPost;
+    TWinCardNotify OnWinCardOkClick;
+    TWinCardBeforePost OnBeforePost;
+    TWinCardBeforeAction OnBeforeCommit;
+    TWinCardNotify OnAfterCommit;
+    bool NoPost = false;
+
+    void InitById(int ACardId);
+    void InitByName(TObj* AObj, const QString& ACardName);
+    void InitByUser(TObj* AObj, int AUserId);
+    int ShowModalCard();
+
+    int RecId() const { return FRecId; }
+    // Reads the record and opens the detail grids under it.
+    void SetRecId(int AId);
+    int Width() const;
+    int Height() const;
+    int HeightAtr() const;
+    int HeightDet() const;
+    // Draws an embedded card as the active window or as an inactive one.
+    void SetActiveForm(bool AActive);
+
+    // Posts (unless NoPost) and closes with OK; nothing for an embedded card.
+    virtual void OkClick();
+
+    // The sizing rules: the client size stays on multiples of 8. Each
+    // adjusts the proposal and answers whether the resize is accepted.
+    bool FormCanResize(int& NewWidth, int& NewHeight) const;
+    bool SplitterCanResize(int& NewSize) const;
+
+    // The form's close query: false keeps the form open.
+    bool CloseQuery(int AModalResult);
+
+private:
+    void Build();
+    void NewDetail();
+    void AggregateRefresh();
+};
