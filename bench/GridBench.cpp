@@ -1,0 +1,229 @@
+// The grid on a big table, against the same grid on a small one and against
+// a bare fetch loop of the Firebird client library.
+//
+// Two demo databases are made with milentra-db: one whose customers' table
+// holds 100 rows, one with 1,000,000 (bulk-inserted by the server). On each
+// the customers' data window grid (six columns, one left join to the cities)
+// is opened and its first screen painted; on the big one Ctrl+End then reads
+// every row. The figures are ratios measured in this run.
+
+#include "Error.h"
+#include "Obj.h"
+#include "Session.h"
+#include "Tbl.h"
+#include "WinTbl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+#include <QWidget>
+#include <firebird/Interface.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int SmallRows = 100;
+constexpr int BigRows = 1000000;
+constexpr int OpenRounds = 7;
+constexpr int EndRounds = 3;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The process's resident size in bytes.
+qint64 ResidentBytes()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// A demo database through milentra-db; its customers' table then holds
+// customers rows.
+void MakeDatabase(const QString& path, int customers)
+{
+    QProcess p;
+    // Customers are a fifth of the demo's order lines.
+    p.start(MILENTRA_DB_EXE, {"create", path, "--demo", "--demo-rows", QString::number(SmallRows * 5)});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        throw Error("milentra-db create failed: " + QString::fromUtf8(p.readAllStandardError()));
+    if (customers <= SmallRows)
+        return;
+    Database->DatabaseName = path;
+    Database->Open();
+    Transaction->StartTransaction();
+    // Run by the client library itself: the access layer would take the
+    // block's ":variables" for parameters.
+    const QByteArray block = QStringList{
+        "execute block as",
+        "declare i integer = 0;",
+        "declare city0 integer;",
+        "declare cities integer;",
+        "begin",
+        "  select min(CITY_ID), count(*) from CITY into :city0, :cities;",
+        QString("  while (i < %1) do begin").arg(customers - SmallRows),
+        "    insert into CUST (CUST_ID, CUST_NAME, CITY_ID, CUST_PHONE, CUST_VIP, CUST_DATE)",
+        "    values (gen_id(CUST_ID, 1), 'ООО «Клиент ' || :i || '»', :city0 + mod(:i, :cities),",
+        "            '+7 (900) 000-' || mod(:i, 10000), mod(:i, 2), dateadd(mod(:i, 3000) day to date '2018-01-01'));",
+        "    i = i + 1;",
+        "  end",
+        "end"}.join('\n').toUtf8();
+    Firebird::ThrowStatusWrapper st(Firebird::fb_get_master_interface()->getStatus());
+    Database->Handle()->execute(&st, Transaction->Handle(), 0, block.constData(), 3, nullptr, nullptr, nullptr,
+                                nullptr);
+    st.dispose();
+    Transaction->Commit();
+    Database->Close();
+}
+
+void OpenDatabase(const QString& path)
+{
+    Database->DatabaseName = path;
+    Database->Open();
+    Transaction->StartTransaction();
+    LoadMeta();
+    UserId = 1;
+}
+
+void CloseDatabase()
+{
+    FreeMeta();
+    Transaction->Commit();
+    Database->Close();
+}
+
+// Opens the customers' grid on a shown window and paints its first screen.
+double OpenFirstScreen(QWidget& window, std::unique_ptr<TWinTbl>& grid)
+{
+    QElapsedTimer t;
+    t.start();
+    grid = std::make_unique<TWinTbl>(&window, &window);
+    grid->InitByName(ObjList->GetObjByTable("CUST"), nullptr, "CUST");
+    grid->SetAlign(alClient);
+    grid->CreateSQL();
+    grid->Open();
+    QApplication::processEvents();
+    grid->vt->viewport()->repaint();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double MedianOpen(QWidget& window)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < OpenRounds; ++r) {
+        std::unique_ptr<TWinTbl> grid;
+        ms.push_back(OpenFirstScreen(window, grid));
+    }
+    return Median(ms);
+}
+
+// The grid's select read to the end through the client library alone: the
+// statement prepared, the cursor opened, every row fetched into a buffer.
+double BareFetch(const QString& sql, int& rows)
+{
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper st(master->getStatus());
+    QElapsedTimer t;
+    t.start();
+    const QByteArray text = sql.toUtf8();
+    IStatement* stmt = Database->Handle()->prepare(&st, Transaction->Handle(), 0, text.constData(), 3,
+                                                   IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = stmt->getOutputMetadata(&st);
+    std::vector<unsigned char> buffer(meta->getMessageLength(&st));
+    IResultSet* rs = stmt->openCursor(&st, Transaction->Handle(), nullptr, nullptr, meta, 0);
+    rows = 0;
+    while (rs->fetchNext(&st, buffer.data()) == IStatus::RESULT_OK)
+        ++rows;
+    rs->close(&st);
+    stmt->free(&st);
+    meta->release();
+    st.dispose();
+    return t.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    try {
+        QTemporaryDir dir;
+        const QString small = QDir(dir.path()).filePath("small.fdb");
+        const QString big = QDir(dir.path()).filePath("big.fdb");
+        InitSession();
+        Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+        std::printf("making the databases (%d and %d customers)...\n", SmallRows, BigRows);
+        std::fflush(stdout);
+        MakeDatabase(small, SmallRows);
+        MakeDatabase(big, BigRows);
+
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        QApplication::processEvents();
+
+        OpenDatabase(small);
+        const double openSmall = MedianOpen(window);
+        CloseDatabase();
+
+        OpenDatabase(big);
+        const double openBig = MedianOpen(window);
+
+        std::vector<double> grid, bare;
+        qint64 grown = 0;
+        int fetched = 0, bareRows = 0;
+        for (int r = 0; r < EndRounds; ++r) {
+            std::unique_ptr<TWinTbl> g;
+            OpenFirstScreen(window, g);
+            const QString sql = g->IBSQLSelect->Text();
+            bare.push_back(BareFetch(sql, bareRows));
+            const qint64 before = ResidentBytes();
+            const int shown = g->Rows.Count();
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(g->vt, Qt::Key_End, Qt::ControlModifier);
+            QApplication::processEvents();
+            grid.push_back(t.nsecsElapsed() / 1e6);
+            fetched = g->Rows.Count() - shown;
+            if (r == 0)
+                grown = ResidentBytes() - before;
+        }
+        CloseDatabase();
+
+        std::printf("first screen, %7d rows: %8.1f ms (median of %d)\n", SmallRows, openSmall, OpenRounds);
+        std::printf("first screen, %7d rows: %8.1f ms (median of %d)\n", BigRows, openBig, OpenRounds);
+        std::printf("open big / small:          %8.2f (goal: at most 1.50)\n", openBig / openSmall);
+        std::printf("Ctrl+End, %d rows:     %8.1f ms (median of %d)\n", fetched, Median(grid), EndRounds);
+        std::printf("bare fetch loop, %d rows: %8.1f ms (median of %d)\n", bareRows, Median(bare), EndRounds);
+        std::printf("Ctrl+End / bare:           %8.2f (goal: at most 1.50)\n", Median(grid) / Median(bare));
+        std::printf("memory per fetched row:    %8.1f bytes (goal: at most 400)\n",
+                    fetched > 0 ? double(grown) / fetched : 0.0);
+        DoneSession();
+        return 0;
+    } catch (const Error& e) {
+        std::fprintf(stderr, "grid_bench: %s\n", e.what());
+        return 1;
+    } catch (const Firebird::FbException& e) {
+        char text[512];
+        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        std::fprintf(stderr, "grid_bench: %s\n", text);
+        return 1;
+    }
+}
