@@ -3,6 +3,7 @@
 #include "Tbl.h"
 
 #include <QAbstractButton>
+#include <QTest>
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +63,16 @@ void DropPendingAnswers()
     PendingAnswers.clear();
 }
 
+void TypeKeys(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void ProcessEvents(int rounds)
 {
     for (int i = 0; i < rounds; ++i) {
@@ -69,6 +80,62 @@ void ProcessEvents(int rounds)
         // Windows closed by the user go once control is back in the loop.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+std::unique_ptr<TCard> NewCard(TObj* obj, const QString& name)
+{
+    auto card = std::make_unique<TCard>();
+    card->Obj = obj;
+    card->Capt = obj->Capt;
+    card->Name = name;
+    card->RootCtrl = std::make_unique<TCtrl>();
+    card->RootCtrl->CtrlType = ctRoot;
+    return card;
+}
+
+TCtrl* AddCtrl(TCtrl* parent, TCtrlType type, TFld* fld, const QString& capt)
+{
+    auto ctrl = std::make_unique<TCtrl>();
+    ctrl->CtrlType = type;
+    ctrl->Fld = fld;
+    ctrl->Capt = capt;
+    const int top = 8 + 28 * parent->Count();
+    ctrl->LLeft = 8, ctrl->LTop = top, ctrl->LWidth = 120, ctrl->LHeight = 20;
+    ctrl->CLeft = 136, ctrl->CTop = top, ctrl->CWidth = 200, ctrl->CHeight = 22;
+    if (type == ctPageControl)
+        ctrl->CLeft = 8, ctrl->CWidth = 600, ctrl->CHeight = 300;
+    return parent->Add(std::move(ctrl));
+}
+
+TObj* UiTest::AddItemObject()
+{
+    TObj* item = AddObject("ITEM", "Товары");
+    AddField(item, "ITEM_NAME", ftString, 10, false, "Название");
+    AddField(item, "ITEM_QTY", ftInteger, 0, false, "Количество");
+    AddField(item, "ITEM_P134", ftNum134, 0, false, "Курс");
+    AddField(item, "ITEM_P143", ftNum143, 0, false, "Вес");
+    AddField(item, "ITEM_PRICE", ftNum152, 0, false, "Цена");
+    AddField(item, "ITEM_DATE", ftDate, 0, false, "Дата поставки");
+    AddField(item, "ITEM_OK", ftBoolean, 0, false, "Проверено");
+    TFld* cust = AddField(item, "CUST_ID", ftFK, 0, false, "Покупатель");
+    AddLink(Obj("CUST"), cust, fkNoAction, false);
+    Exec(QString("update FLD set FLD_MAIN = 1 where FLD_ID = %1").arg(Fld("CUST", "CUST_NAME")->Id));
+    DBCommit();
+    FreeMeta();
+    LoadMeta();
+    return Obj("ITEM");
+}
+
+int UiTest::AddCustomer(const QString& name)
+{
+    const int id = Obj("CUST")->GetNewId();
+    auto q = NewIBSQL();
+    q->SQL << "insert into CUST (CUST_ID, CUST_NAME) values (:ID, :NAME)";
+    q->ParamByName("ID").SetAsInteger(id);
+    q->ParamByName("NAME").SetAsString(name);
+    q->ExecQuery();
+    DBCommit();
+    return id;
 }
 
 void UiTest::SetUp()

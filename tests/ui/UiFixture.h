@@ -4,6 +4,7 @@
 // definitions made through the system's own operations, bulk rows, and
 // answering modal dialogs the way a user would.
 
+#include "Card.h"
 #include "ExampleCatalogue.h"
 #include "Obj.h"
 #include "Session.h"
@@ -15,6 +16,12 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Readable values in test failures: the type and the text.
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << Variant::TypeName(v.Type()).toStdString() << " \"" << v.AsString().toStdString() << '"';
+}
 
 // Runs act on the next visible modal widget (polling the event loop), once.
 // Whatever the test does next may open that modal widget.
@@ -32,8 +39,17 @@ inline void AnswerMessageBox(QMessageBox::StandardButton button, QString* text =
 }
 // Fails the test for every answer still waiting for its dialog and drops it.
 void DropPendingAnswers();
+// Types the text into the widget key by key, letters beyond ASCII included.
+void TypeKeys(QWidget* widget, const QString& text);
 // Lets queued events (timers of zero, layouts, paints) run.
 void ProcessEvents(int rounds = 5);
+
+// A card definition held in memory only (panels need nothing stored): a root
+// without children.
+std::unique_ptr<TCard> NewCard(TObj* obj, const QString& name = QString());
+// Appends a control under parent, one row below its previous sibling: the
+// label at the left, the widget to the right of it.
+TCtrl* AddCtrl(TCtrl* parent, TCtrlType type, TFld* fld = nullptr, const QString& capt = QString());
 
 class UiTest : public SessionTest {
 protected:
@@ -47,6 +63,15 @@ protected:
     // Inserts count rows "<prefix> <n>" into a table with one string field.
     void FillNames(const char* table, const char* field, int count, const QString& prefix);
     int Count(const QString& table) { return Scalar("select count(*) from " + table).toInt(); }
+    // ITEM, an object with a field of every kind: ITEM_NAME (string of 10,
+    // "Название"), ITEM_QTY (integer, "Количество"), ITEM_P134 (13,4,
+    // "Курс"), ITEM_P143 (14,3, "Вес"), ITEM_PRICE (15,2, "Цена"),
+    // ITEM_DATE (date, "Дата поставки"), ITEM_OK (boolean, "Проверено") and
+    // CUST_ID ("Покупатель", a link to CUST that is not a main link).
+    // CUST_NAME becomes the main field of CUST. The catalogue is reloaded.
+    TObj* AddItemObject();
+    // Inserts a customer and returns its key.
+    int AddCustomer(const QString& name);
 
     TExampleCatalogue Ex;
     std::unique_ptr<QWidget> Window;  // a shown top-level window for grids
