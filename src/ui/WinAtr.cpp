@@ -356,6 +356,11 @@ void TWinAtr::Post()
             if (!skipPost) {
                 DebMsg(IBSQL->Text());
                 IBSQL->ExecQuery();
+                // Saving over a record someone deleted must not look like success.
+                if (IBSQL->RowsAffected() == 0)
+                    throw Error(Format("Запись с ключом %d объекта \"%s\" не найдена: она удалена или больше не "
+                                       "существует. Изменения не сохранены.",
+                                       {FRecId, Card->Obj->Capt}));
             }
             CommitStep();
         }

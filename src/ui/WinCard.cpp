@@ -294,6 +294,7 @@ void TWinCard::NewDetail()
 
 void TWinCard::AggregateRefresh()
 {
+    DetailChanged = true;
     WinAtr->UpdateArgFlieds();
     DebMsg("Обновили суммирующие поля");
 }

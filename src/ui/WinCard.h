@@ -53,6 +53,8 @@ public:
     TWinCardBeforeAction OnBeforeCommit;
     TWinCardNotify OnAfterCommit;
     bool NoPost = false;
+    // A detail grid changed rows under the record (its totals moved).
+    bool DetailChanged = false;
 
     void InitById(int ACardId);
     void InitByName(TObj* AObj, const QString& ACardName);

@@ -385,6 +385,7 @@ void TWinTbl::AddClick()
     card.OnBeforeCommit = [this](TWinCard* c, bool& DoAction) { CardBeforeCommit(c, DoAction); };
     card.OnAfterCommit = [this](TWinCard* c) { CardAfterCommit(c); };
     card.ShowModalCard();
+    RefreshAfterDetails(card);
     if (OnAfterChange)
         OnAfterChange(this);
 }
@@ -404,8 +405,20 @@ void TWinTbl::EditClick()
     card.SetRecId(id);
     card.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
     card.ShowModalCard();
+    RefreshAfterDetails(card);
     if (OnAfterChange)
         OnAfterChange(this);
+}
+
+void TWinTbl::RefreshAfterDetails(TWinCard& ACard)
+{
+    // Detail rows written under the card move the record's totals in the
+    // database, also when the card itself was cancelled.
+    if (!ACard.DetailChanged || ACard.WinAtr->NewCard)
+        return;
+    const int focused = FocusedIndex();
+    if (focused >= 0 && Rows.Value(focused, 0) == Variant(ACard.WinAtr->RecId()))
+        RefreshRow(focused, ACard.WinAtr->RecId());
 }
 
 void TWinTbl::DoPost(TWinCard* Sender, bool ANewCard, int AId)

@@ -109,6 +109,8 @@ protected:
     // Puts what the card just posted into the row at index: the key and
     // the columns of the grid's own table that the card has editors for.
     void FillRowFromCard(TWinCard* ACard, int AIndex, int AId);
+    // Re-reads the card's row after its detail grids changed rows.
+    void RefreshAfterDetails(TWinCard& ACard);
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     int FocusedIndex() const;
     void FocusRow(int AIndex);

@@ -444,7 +444,7 @@ public:
     void CardBeforePost(TWinCard*, bool ANewCard, bool& ASkipPost) override { ASkipPost = ANewCard; }
 };
 
-TEST_F(GridCardTest, WhenTheRefreshFindsNoRecordTheRowShowsWhatWasPosted)
+TEST_F(GridCardTest, ASkippedInsertShowsWhatWasPostedAndADeletedRecordRefusesTheChange)
 {
     AddDoc("Первый", 1);
     const int gone = AddDoc("Удаляемый", 2);
@@ -471,13 +471,16 @@ TEST_F(GridCardTest, WhenTheRefreshFindsNoRecordTheRowShowsWhatWasPosted)
     EXPECT_GT(grid->Rows.Value(0, 0).AsInteger(), gone);
     EXPECT_EQ(grid->FocusedRecId().AsInteger(), grid->Rows.Value(0, 0).AsInteger());
 
-    // A record another user deletes while its card is open.
+    // A record another user deletes while its card is open: saving over it
+    // is refused, the card keeps what was typed, the row what it showed.
     int row = -1;
     for (int r = 0; r < grid->Rows.Count(); ++r)
         if (grid->Rows.Value(r, 0).AsInteger() == gone)
             row = r;
     ASSERT_GE(row, 0);
     FocusRow(grid->vt, row);
+    QString error, keptQty;
+    bool open = false;
     WhenCard([&](QDialog* form) {
         Retype(EditorOf(form, "Количество"), "9");
         auto other = CreateDatabase();
@@ -491,12 +494,21 @@ TEST_F(GridCardTest, WhenTheRefreshFindsNoRecordTheRowShowsWhatWasPosted)
         del.ExecQuery();
         otherTr->Commit();
         other->Close();
+        AnswerMessageBox(QMessageBox::Ok, &error);
         Click(ButtonOf(form, "ОК"));
+        open = form->isVisible();
+        keptQty = TextOf(form, "Количество");
+        AnswerMessageBox(QMessageBox::Yes);
+        Click(ButtonOf(form, "Отмена"));
     });
+    const QString before = RowText(grid->vt, row);
     Press(grid->vt, Qt::Key_F2);
+    EXPECT_TRUE(error.contains("не найдена")) << error.toStdString();
+    EXPECT_TRUE(open);
+    EXPECT_EQ(keptQty, "9");
     EXPECT_EQ(Count("DOC"), 1);
     ASSERT_EQ(grid->Rows.Count(), 3);
-    EXPECT_EQ(RowText(grid->vt, row), "Удаляемый | 9 |  | 0.00 | 0.00 | ");
+    EXPECT_EQ(RowText(grid->vt, row), before);
     EXPECT_EQ(grid->Rows.Value(row, 0).AsInteger(), gone);
 }
 
@@ -603,6 +615,36 @@ TEST_F(DetailCardTest, TheTotalFollowsEveryChangeInTheDetailGrid)
     EXPECT_EQ(Scalar(QString("select count(*) from LINE where DOC_ID = %1").arg(doc)), "1");
     EXPECT_EQ(RowText(grid->vt, 0), "С строками | 0 |  | " + expected.section('/', 0, 0) + " | " +
                                         expected.section('/', 1, 1) + " | ");
+}
+
+TEST_F(DetailCardTest, AfterACancelledCardTheGridShowsTheTotalTheDetailsLeft)
+{
+    const int doc = AddDoc("Отменяемый");
+    AddLine(doc, "Бумага", "10");
+    auto grid = OpenGrid(Doc);
+    FocusRow(grid->vt, 0);
+    const QString before = RowText(grid->vt, 0);
+    QString question;
+    WhenCard([&](QDialog* form) {
+        ChooseTab(form, "Строки");
+        QTreeView* lines = DetailGrid(form);
+        FocusRow(lines, 0);
+        WhenCard([&](QDialog* lineForm) {
+            Retype(EditorOf(lineForm, "Сумма строки"), "4");
+            Click(ButtonOf(lineForm, "ОК"));
+        });
+        Press(lines, Qt::Key_F2);
+        // The doubled total was recomputed: the card counts as changed.
+        AnswerMessageBox(QMessageBox::Yes, &question);
+        Click(ButtonOf(form, "Отмена"));
+    });
+    Press(grid->vt, Qt::Key_F2);
+    EXPECT_EQ(question, "Отменить?");
+    // The line was written by its own card; the total the database keeps
+    // for it reaches the grid although the order's card was cancelled.
+    EXPECT_EQ(Scalar(QString("select DOC_TOTAL from DOC where DOC_ID = %1").arg(doc)), "4");
+    EXPECT_NE(RowText(grid->vt, 0), before);
+    EXPECT_EQ(RowText(grid->vt, 0).section(" | ", 3, 3), "4.00");
 }
 
 // ---------------------------------------------------------------------------
