@@ -33,6 +33,7 @@ int main(int argc, char* argv[])
             QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), shown);
         };
         RegisterConfigClasses();
+        app.QuitOnTerminationSignals();
 
         TMainForm mainForm;
         mainForm.show();
