@@ -23,6 +23,13 @@ TMDI::TMDI(QMdiArea* AOwner)
     // useful grid.
     const QSize area = AOwner->viewport()->size();
     FSubWindow->resize(std::max(420, area.width() * 3 / 4), std::max(260, area.height() * 3 / 4));
+    // Each new window one step below and right of the one before, as a
+    // cascade; back at the corner when the next step would leave the area.
+    constexpr int Step = 24;
+    const int steps = std::max(1, std::min((area.width() - FSubWindow->width()) / Step,
+                                           (area.height() - FSubWindow->height()) / Step) + 1);
+    const int k = int(AOwner->subWindowList().size() - 1) % steps;
+    FSubWindow->move(k * Step, k * Step);
     QObject::connect(FSubWindow, &QObject::destroyed, [this] {
         // The window is being destroyed: nothing here may free it again.
         FSubWindow.clear();
