@@ -170,9 +170,13 @@ TEST_F(ShellTest, CancelLeavesAnEmptyFrame)
 TEST_F(ShellTest, OneWindowPerObjectAndAFreshOneAfterClose)
 {
     StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    Main->resize(900, 600);
+    ProcessEvents();
     Choose("Города");
     Choose("Клиенты");
     ASSERT_EQ(MDIList->Count(), 2);
+    // The second window a cascade step from the first, inside the frame.
+    EXPECT_EQ((*MDIList)[1]->SubWindow()->pos() - (*MDIList)[0]->SubWindow()->pos(), QPoint(24, 24));
     auto* cities = dynamic_cast<TDataTbl*>((*MDIList)[0]);
     ASSERT_NE(cities, nullptr);
     EXPECT_EQ(cities->Form->windowTitle(), "Города");
