@@ -171,13 +171,23 @@ T* ChildOfType(QObject* parent)
     return nullptr;
 }
 
-// Escape anywhere in the button's window clicks the button, as the cancel
+// The form a widget sits on: its nearest dialog (a card embedded in another
+// window is one), else its window.
+QWidget* FormOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<QDialog*>(p))
+            return p;
+    return w->window();
+}
+
+// Escape anywhere in the button's form clicks the button, as the cancel
 // button of a form does.
 class TEscapeClicks : public QObject {
 public:
     explicit TEscapeClicks(QPushButton* button) : QObject(button), FButton(button)
     {
-        button->window()->installEventFilter(this);
+        FormOf(button)->installEventFilter(this);
     }
 
 protected:
@@ -293,7 +303,7 @@ void CreateOkCancel(QWidget* panel, QPushButton*& ok, QPushButton*& cancel)
     ok->move(panel->width() - OkGap, panel->height() - BottomGap);
     cancel->move(panel->width() - CancelGap, panel->height() - BottomGap);
     QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] {
-        if (auto* dialog = qobject_cast<QDialog*>(cancel->window()))
+        if (auto* dialog = qobject_cast<QDialog*>(FormOf(cancel)))
             dialog->done(mrCancel);
     });
     new TEscapeClicks(cancel);

@@ -76,6 +76,7 @@ TWinCtrl* TWinAtr::CreateControls(TWinCtrl* AParentWinCtrl, TCtrl* ACtrl)
 
 void TWinAtr::DeleteWinCtrl(TWinCtrl* AWinCtrl)
 {
+    ForgetFormulaLinks(AWinCtrl);
     // The editor frees its widget and label, then its children with theirs.
     if (AWinCtrl->ParentWinCtrl)
         AWinCtrl->ParentWinCtrl->Remove(AWinCtrl);
@@ -197,15 +198,15 @@ void TWinAtr::InitParentValues(TObjLink* AObjLink, int AId)
             TFldValue* entry = FldValueList[i];
             TIBXSQLVAR& column = IBSQL->Fields(i);
             if (IBSQL->Eof() || column.IsNull()) {
-                DebMsg(Format("Поле %s не будет инициализировано, т.к. у родителя поле %s пустое.",
-                              {entry->Fld->Field, column.Name()}));
+                DebFmt("Поле %s не будет инициализировано, т.к. у родителя поле %s пустое.",
+                       {entry->Fld->Field, column.Name()});
                 FldValueList.Delete(i);
                 continue;
             }
             entry->Value = column.AsVariant();
             if (TWinCtrl* w = GetWinCtrlByFld(entry->Fld))
                 w->SetValueNoOnChange(entry->Value);
-            DebMsg(entry->Fld->Field + " = " + entry->Value.AsString());
+            DebFmt("%s = %s", {entry->Fld->Field, entry->Value.AsString()});
         }
     }
     FldValueList.AddItem(AObjLink->ChildFld, Variant(AId));
@@ -250,7 +251,7 @@ void TWinAtr::InitDefaultValues()
         FldValueList.AddItem(fld, value);
         if (TWinCtrl* w = GetWinCtrlByFld(fld))
             w->SetValueNoOnChange(value);
-        DebMsg(Format("Для поля %s установлено значение по умолчанию %s", {fld->Field, value.AsString()}));
+        DebFmt("Для поля %s установлено значение по умолчанию %s", {fld->Field, value.AsString()});
     }
     InitFormulaValues();
     ApplyReadOnly();

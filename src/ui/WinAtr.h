@@ -103,6 +103,9 @@ protected:
 
 private:
     void InitFormula(TWinCtrl* AWinCtrl);
+    // Takes an editor about to be freed, with its subtree, out of the
+    // formulas that name it or that it feeds.
+    void ForgetFormulaLinks(TWinCtrl* AWinCtrl);
     void CheckFormulaCycles();
 };
 

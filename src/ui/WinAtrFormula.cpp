@@ -70,7 +70,7 @@ void TWinAtr::InitFormula(TWinCtrl* AWinCtrl)
 {
     TFld* fld = AWinCtrl->Ctrl->Fld;
     try {
-        DebMsg(Format("У поля \"%s\" найдена формула\r%s", {fld->Capt, fld->Formula}));
+        DebFmt("У поля \"%s\" найдена формула\r%s", {fld->Capt, fld->Formula});
         AWinCtrl->Calc = std::make_unique<TCalc>();
         AWinCtrl->Calc->ExtCalc = [this](const Variant& p1, const Variant& p2, const Variant& p3, const QString& oper,
                                          Variant& value) { Func(p1, p2, p3, oper, value); };
@@ -130,6 +130,40 @@ void TWinAtr::InitFormula(TWinCtrl* AWinCtrl)
         AWinCtrl->FormulaArgEditors.clear();
         AWinCtrl->FormulaArgList2.clear();
         throw;
+    }
+}
+
+void TWinAtr::ForgetFormulaLinks(TWinCtrl* AWinCtrl)
+{
+    std::vector<TWinCtrl*> gone;
+    std::function<void(TWinCtrl*)> collect = [&](TWinCtrl* w) {
+        gone.push_back(w);
+        for (const auto& child : *w)
+            collect(child.get());
+    };
+    collect(AWinCtrl);
+    const auto isGone = [&](TWinCtrl* w) { return std::find(gone.begin(), gone.end(), w) != gone.end(); };
+    const std::vector<TWinCtrl*> all = AllWinCtrls();
+    // A formula that loses an argument has no value any more: it is dropped,
+    // and nothing computes it again.
+    std::vector<TWinCtrl*> dropped;
+    for (TWinCtrl* w : all)
+        if (!isGone(w) && w->Calc && std::any_of(w->FormulaArgEditors.begin(), w->FormulaArgEditors.end(), isGone)) {
+            w->Calc.reset();
+            w->FormulaArgList.clear();
+            w->FormulaArgEditors.clear();
+            w->FormulaArgList2.clear();
+            w->FormulaState = fsCalc;
+            dropped.push_back(w);
+        }
+    for (TWinCtrl* w : all) {
+        auto& list = w->NeedComputeCtrlList;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](TWinCtrl* d) {
+                                      return isGone(d) ||
+                                             std::find(dropped.begin(), dropped.end(), d) != dropped.end();
+                                  }),
+                   list.end());
     }
 }
 

@@ -164,11 +164,14 @@ void TWinCard::Build()
     AtrPanel->resize(Card->Width, Card->HeightAtr);
     SetAlign(AtrPanel, alTop);
     Form->setWindowTitle(Card->Obj->Capt);
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* enter = new QShortcut(key, Form);
-        enter->setContext(Qt::WindowShortcut);
-        QObject::connect(enter, &QShortcut::activated, Form, [this] { Guard([this] { OkClick(); }); });
-    }
+    // Enter posts a free-standing card; an embedded one must leave the keys
+    // of the window around it alone.
+    if (!Parent)
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+            auto* enter = new QShortcut(key, Form);
+            enter->setContext(Qt::WindowShortcut);
+            QObject::connect(enter, &QShortcut::activated, Form, [this] { Guard([this] { OkClick(); }); });
+        }
     clientHeight = AtrPanel->height();
 
     WinAtr = CreateWinAtr(Form, AtrPanel, Card.get());
@@ -242,6 +245,28 @@ int TWinCard::Height() const { return Form->height(); }
 int TWinCard::HeightAtr() const { return AtrPanel->height(); }
 
 int TWinCard::HeightDet() const { return DetPanel ? DetPanel->height() : 0; }
+
+void TWinCard::SetWidth(int AWidth) { Form->resize(AWidth, Form->height()); }
+
+void TWinCard::SetHeight(int AHeight) { Form->resize(Form->width(), AHeight); }
+
+// The upper part takes the new height; the form grows or shrinks by the
+// difference, so the lower part keeps its own.
+void TWinCard::SetHeightAtr(int AHeight)
+{
+    const int diff = AHeight - AtrPanel->height();
+    AtrPanel->resize(AtrPanel->width(), AHeight);
+    Form->resize(Form->width(), Form->height() + diff);
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(Form, &relayout);
+}
+
+void TWinCard::SetHeightDet(int AHeight)
+{
+    if (!DetPanel)
+        return;
+    Form->resize(Form->width(), Form->height() + AHeight - DetPanel->height());
+}
 
 void TWinCard::SetActiveForm(bool AActive)
 {

@@ -68,6 +68,10 @@ public:
     int Height() const;
     int HeightAtr() const;
     int HeightDet() const;
+    void SetWidth(int AWidth);
+    void SetHeight(int AHeight);
+    void SetHeightAtr(int AHeight);
+    void SetHeightDet(int AHeight);
     // Draws an embedded card as the active window or as an inactive one.
     void SetActiveForm(bool AActive);
 

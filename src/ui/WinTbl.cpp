@@ -431,22 +431,33 @@ void TWinTbl::DoPost(TWinCard* Sender, bool ANewCard, int AId)
             FillRowFromCard(Sender, focused, AId);
         return;
     }
+    // The row is read before it is inserted: a failing read leaves the grid
+    // as it was.
     const int p = focused < 0 ? 0 : focused;
-    FModel->InsertRow(p, TRow(std::vector<Variant>(IBSQLSelect->FieldCount(), Variant::Null())));
-    if (!RefreshRow(p, AId))
+    std::optional<TRow> row = ReadRefreshRow(AId);
+    FModel->InsertRow(p, row ? std::move(*row) : TRow(std::vector<Variant>(IBSQLSelect->FieldCount(), Variant::Null())));
+    if (!row)
         FillRowFromCard(Sender, p, AId);
     FocusRow(p);
 }
 
-bool TWinTbl::RefreshRow(int AIndex, int AId)
+std::optional<TRow> TWinTbl::ReadRefreshRow(int AId)
 {
     TblSql->RefreshFilter->FilterTree->Value = Variant(AId);
     TblSql->SetParams(*IBSQLRefresh, stRefresh);
     TQueryCloser closer(*IBSQLRefresh);
     IBSQLRefresh->ExecQuery();
     if (IBSQLRefresh->Eof())
+        return std::nullopt;
+    return ReadRow(*IBSQLRefresh);
+}
+
+bool TWinTbl::RefreshRow(int AIndex, int AId)
+{
+    std::optional<TRow> row = ReadRefreshRow(AId);
+    if (!row)
         return false;
-    FillRow(*IBSQLRefresh, AIndex);
+    FModel->SetRow(AIndex, std::move(*row));
     return true;
 }
 

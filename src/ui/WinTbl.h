@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QModelIndex;
 class QTreeView;
@@ -73,6 +74,9 @@ public:
     // Re-reads one row by key into the store at index; false when the key
     // is no longer among the grid's rows (its filters exclude it).
     bool RefreshRow(int AIndex, int AId);
+    // The row of that key as the refresh statement reads it; none when the
+    // key is no longer there.
+    std::optional<TRow> ReadRefreshRow(int AId);
     void UpdateButtons();
     void AddClick();
     void EditClick();

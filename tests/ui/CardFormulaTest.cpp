@@ -361,3 +361,35 @@ TEST_F(CardFormulaTest, FunctionHandlerKnowsOnlyRate)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CardFormulaTest, DeletedEditorsLeaveNoFormulaPointingAtThem)
+{
+    // The layout designer deletes editors of a live card: what is left must
+    // go on working without them.
+    F("CALC_C")->Formula = Ref("CALC_A") + "*" + Ref("CALC_B");
+    F("CALC_R")->Formula = Ref("CALC_C") + "+1";
+    Build({"CALC_A", "CALC_B", "CALC_C", "CALC_R"});
+    Type("CALC_A", "2");
+    Type("CALC_B", "3");
+    EXPECT_EQ(Text("CALC_C"), "6");
+    EXPECT_EQ(Text("CALC_R"), "7");
+
+    // An argument goes: its formula has no value any more and is dropped;
+    // the formula over that one now reads a plain editor.
+    Atr->DeleteWinCtrl(W("CALC_B"));
+    EXPECT_EQ(W("CALC_C")->Calc, nullptr);
+    Type("CALC_A", "5");
+    EXPECT_EQ(Text("CALC_C"), "6");
+    Type("CALC_C", "10");
+    EXPECT_EQ(Text("CALC_R"), "11");
+
+    // A formula goes: its arguments no longer feed it.
+    Atr->DeleteWinCtrl(W("CALC_R"));
+    EXPECT_TRUE(W("CALC_C")->NeedComputeCtrlList.empty());
+    Type("CALC_C", "12");
+    EXPECT_EQ(W("CALC_R"), nullptr);
+}
+
+}  // namespace

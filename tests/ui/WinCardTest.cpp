@@ -14,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -229,6 +231,65 @@ TEST_F(CardWindowTest, ADetailBookGivesASplitterAndOneTabPerLinkInTheBooksOrder)
     EXPECT_EQ(card->HeightDet(), DocHeightDet + 96);
     EXPECT_EQ(pc->geometry(), QRect(8, 8, DocWidth + 80 - 16, DocHeightDet + 96 - 16));
     card->Form->hide();
+}
+
+TEST_F(CardWindowTest, SizesSetFromCodeMoveThePartsTheyName)
+{
+    auto card = MakeCard(Doc);
+    card->Form->show();
+    ProcessEvents();
+    const int split = card->Splitter->height();
+    card->SetWidth(DocWidth + 8);
+    card->SetHeightAtr(DocHeightAtr + 8);
+    ProcessEvents();
+    EXPECT_EQ(card->Width(), DocWidth + 8);
+    EXPECT_EQ(card->HeightAtr(), DocHeightAtr + 8);
+    EXPECT_EQ(card->HeightDet(), DocHeightDet);
+    card->SetHeightDet(DocHeightDet + 16);
+    ProcessEvents();
+    EXPECT_EQ(card->HeightAtr(), DocHeightAtr + 8);
+    EXPECT_EQ(card->HeightDet(), DocHeightDet + 16);
+    EXPECT_EQ(card->Height(), DocHeightAtr + 8 + split + DocHeightDet + 16 + 40);
+    card->SetHeight(card->Height() + 8);
+    ProcessEvents();
+    EXPECT_EQ(card->HeightDet(), DocHeightDet + 24);
+    card->Form->hide();
+}
+
+TEST_F(CardWindowTest, AnEmbeddedCardLeavesTheKeysOfTheWindowAroundIt)
+{
+    // The host window, which has a use of its own for Escape, with an
+    // editor of its own beside the card.
+    struct THost : QWidget {
+        int Escapes = 0;
+        void keyPressEvent(QKeyEvent* e) override { Escapes += e->key() == Qt::Key_Escape; }
+    } host;
+    host.resize(800, 600);
+    auto* own = new QLineEdit(&host);
+    own->move(700, 10);
+    int returns = 0;
+    QObject::connect(own, &QLineEdit::returnPressed, [&] { ++returns; });
+    auto card = std::make_unique<TWinCard>(&host, &host, &host);
+    card->InitByUser(Line, UserId);
+    host.show();
+    ProcessEvents();
+    EXPECT_TRUE(card->Form->isVisible());
+    EXPECT_FALSE(card->Form->isWindow());
+    TNoMessageBox noBox;
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_Escape);
+    QTest::keyClick(own, Qt::Key_Return);
+    ProcessEvents();
+    EXPECT_EQ(host.Escapes, 1);
+    EXPECT_EQ(returns, 1);
+    EXPECT_TRUE(card->Form->isVisible());
+    // Its own Cancel and OK never close it either.
+    Retype(EditorOf(card->Form, "Строка"), "Изменено");
+    Click(ButtonOf(card->Form, "Отмена"));
+    Click(ButtonOf(card->Form, "ОК"));
+    ProcessEvents();
+    EXPECT_TRUE(card->Form->isVisible());
+    EXPECT_EQ(Count("LINE"), 0);
 }
 
 TEST_F(CardWindowTest, TheFormKeepsItsClientSizeOnMultiplesOfEight)
