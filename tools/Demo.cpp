@@ -422,11 +422,15 @@ void CreateCard(TCard& card, TObj* obj, int width, int heightAtr, int heightDet)
     card.CreateCard();
 }
 
+// Cards over a detail grid are at least this wide, so that its columns show.
+constexpr int DetailCardWidth = 640;
+
 // A card whose editors stand in one column on the card itself.
-void AddCard(TObj* obj, const std::vector<TEdit>& edits, int heightDet = 200)
+void AddCard(TObj* obj, const std::vector<TEdit>& edits, int heightDet = 200, int minWidth = 0)
 {
     TCard card;
-    CreateCard(card, obj, EditLeft + WidestEdit(edits) + 16, FirstRow + int(edits.size()) * RowStep + 8, heightDet);
+    CreateCard(card, obj, std::max(minWidth, EditLeft + WidestEdit(edits) + 16),
+               FirstRow + int(edits.size()) * RowStep + 8, heightDet);
     AddEditors(card.RootCtrl.get(), edits);
     card.SaveTree();
 }
@@ -443,7 +447,7 @@ void AddTabbedCard(TObj* obj, const std::vector<std::pair<QString, std::vector<T
     const int pageWidth = EditLeft + widest + 16 + 8;
     const int pageHeight = FirstRow + rows * RowStep + 4 + TabBar;
     TCard card;
-    CreateCard(card, obj, pageWidth + 2 * Margin, pageHeight + 2 * Margin, heightDet);
+    CreateCard(card, obj, std::max(DetailCardWidth, pageWidth + 2 * Margin), pageHeight + 2 * Margin, heightDet);
     auto pc = std::make_unique<TCtrl>();
     pc->CtrlType = ctPageControl;
     pc->CLeft = Margin;
@@ -469,7 +473,7 @@ void BuildCards(const TDemo& d)
     AddCard(d.Emp, {{d.EmpName, 300}, {d.EmpPost, 240}, {d.EmpActive, 0}});
     AddCard(d.Usr, {{d.UsrLogin, 160}, {d.UsrName, 300}});
     AddCard(d.Cust, {{d.CustName, 300}, {d.CustCity, 200}, {d.CustPhone, 160}, {d.CustDate, 120}, {d.CustVip, 0}},
-            260);
+            260, DetailCardWidth);
     AddTabbedCard(d.Ord,
                   {{"Заказ",
                     {{d.OrdNum, 120}, {d.OrdDate, 120}, {d.OrdCust, 300}, {d.OrdEmp, 300}, {d.OrdUsr, 300},
