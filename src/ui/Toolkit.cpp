@@ -447,12 +447,11 @@ TButtonedEdit::TButtonedEdit(QWidget* parent) : QLineEdit(parent)
     RightButton->setVisible(false);
 }
 
-void TButtonedEdit::SetFaceColor(bool buttonFace)
+void SetFaceColor(QWidget* widget, bool buttonFace)
 {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, buttonFace ? QApplication::palette().color(QPalette::Button)
-                                          : QApplication::palette().color(QPalette::Base));
-    setPalette(p);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(buttonFace ? QPalette::Button : QPalette::Base));
+    widget->setPalette(p);
 }
 
 TDateCheckEdit::TDateCheckEdit(QWidget* parent) : QWidget(parent)

@@ -79,13 +79,16 @@ void SetupApplicationFont(QApplication& app);
 // false when the translation files are missing.
 bool LoadRussianTranslation(QApplication& app);
 
+// Draws an editor's background in the button face colour (read-only) or in
+// the window colour.
+void SetFaceColor(QWidget* widget, bool buttonFace);
+
 // An edit with an optional button at its right end (picture 4 of the image
-// list). Read-only edits are drawn in the button face colour.
+// list).
 class TButtonedEdit : public QLineEdit {
 public:
     explicit TButtonedEdit(QWidget* parent);
     QAction* RightButton;  // visible or not; its triggered() is the click
-    void SetFaceColor(bool buttonFace);
 };
 
 // A date with a check box in front of it: unticked means no date.

@@ -157,9 +157,6 @@ void TWinCard::Build()
     else
         Form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    int clientHeight = 0;
-    Form->resize(Card->Width, Form->height());
-
     AtrPanel = new QWidget(Form);
     AtrPanel->resize(Card->Width, Card->HeightAtr);
     SetAlign(AtrPanel, alTop);
@@ -172,7 +169,8 @@ void TWinCard::Build()
             enter->setContext(Qt::WindowShortcut);
             QObject::connect(enter, &QShortcut::activated, Form, [this] { Guard([this] { OkClick(); }); });
         }
-    clientHeight = AtrPanel->height();
+    // The client size grows part by part; set once the parts are made.
+    int clientHeight = AtrPanel->height();
 
     WinAtr = CreateWinAtr(Form, AtrPanel, Card.get());
     WinAtr->OnAfterPost = [this](TWinAtr*, bool ANewCard, int AId) {

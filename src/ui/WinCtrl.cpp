@@ -21,10 +21,6 @@
 
 namespace {
 
-// Days between the date origin of formula values (1899-12-30) and the
-// Julian day count: a date travels in formulas as this whole-day serial.
-constexpr qint64 DateOriginJulianDay = 2415019;
-
 // Replaces a typed full stop by the locale's decimal separator.
 class TDecimalKeyFilter : public QObject {
 public:
@@ -52,13 +48,6 @@ bool IsEditType(TCtrlType t) { return t >= ctEditStr && t <= ctEditObj; }
 bool IsNumericType(TCtrlType t) { return t == ctEditNum134 || t == ctEditNum143 || t == ctEditNum152; }
 
 int Decimals(TCtrlType t) { return t == ctEditNum134 ? 4 : t == ctEditNum143 ? 3 : 2; }
-
-void SetBaseColor(QWidget* w, bool buttonFace)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, QApplication::palette().color(buttonFace ? QPalette::Button : QPalette::Base));
-    w->setPalette(p);
-}
 
 }  // namespace
 
@@ -228,7 +217,8 @@ Variant TWinCtrl::GetValue() const
         auto* date = static_cast<TDateCheckEdit*>(WinControl.data());
         if (!date->Checked())
             return Variant::Null();
-        return Variant(double(date->Date().toJulianDay() - DateOriginJulianDay));
+        // A date travels in formulas as its day number (days since 1899-12-30).
+        return Variant(Variant(date->Date()).AsFloat());
     }
     case ctBoolean: return Variant(static_cast<QCheckBox*>(WinControl.data())->isChecked());
     }
@@ -318,10 +308,10 @@ void TWinCtrl::SetReadOnly(bool V)
             edit->RightButton->setVisible(!V);
         else
             edit->setReadOnly(V);
-        edit->SetFaceColor(V);
+        SetFaceColor(edit, V);
     } else if (t == ctDateEdit || t == ctBoolean) {
         WinControl->setEnabled(!V);
-        SetBaseColor(WinControl, V);
+        SetFaceColor(WinControl, V);
     } else {
         throw Error(Format("TWinCtrl.SetReadOnly: тип контрола %d не может быть только для чтения", {int(t)}));
     }
@@ -375,16 +365,22 @@ QString TWinCtrl::GetCapt() const
     return LabelCtrl ? LabelCtrl->text() : QString();
 }
 
-QString TWinCtrl::GetRefText(int AId)
+TObj* TWinCtrl::CheckedSelectObj() const
 {
     if (!SelectObj)
         throw Error(QString("Поле \"%1\": не задан объект, из которого выбирается значение.").arg(MessageCapt()));
+    return SelectObj;
+}
+
+QString TWinCtrl::GetRefText(int AId)
+{
+    const TObj* obj = CheckedSelectObj();
     if (!GetValueIBSQL)
         GetValueIBSQL = NewIBSQL();
     TIBSQL& q = *GetValueIBSQL;
-    const TFld* main = SelectObj->FldList->GetMainFld(true);
-    q.SQL = QStringList{Format("select %s from %s where %s = %d",
-                               {main->Field, SelectObj->Table, SelectObj->FldList->GetPKFld()->Field, AId})};
+    const TFld* main = obj->FldList->GetMainFld(true);
+    q.SQL = QStringList{
+        Format("select %s from %s where %s = %d", {main->Field, obj->Table, obj->FldList->GetPKFld()->Field, AId})};
     TQueryCloser closer(q);
     q.ExecQuery();
     return q.Eof() ? QString() : q.Fields(0).AsString();
@@ -433,15 +429,14 @@ void TWinCtrl::RefValueRead()
 void TWinCtrl::OnButtonedEditClick()
 {
     const QString tblName = GetSelectTblName();
-    if (!SelectObj)
-        throw Error(QString("Поле \"%1\": не задан объект, из которого выбирается значение.").arg(MessageCapt()));
+    TObj* obj = CheckedSelectObj();
     auto picker = std::make_unique<TSelectValue>(WinControl->window(), WinControl.data());
     SelectValue = picker.get();
     struct TForget {
         TSelectValue*& Ref;
         ~TForget() { Ref = nullptr; }
     } forget{SelectValue};
-    picker->Init(SelectObj, tblName, GetCapt());
+    picker->Init(obj, tblName, GetCapt());
     BeforeSelect();
     if (picker->Execute()) {
         SetValueNoOnChange(picker->Value);

@@ -92,6 +92,8 @@ protected:
     TFld* Fld() const { return Ctrl->Fld; }
     // The caption the editor is known by in messages.
     QString MessageCapt() const;
+    // SelectObj; an editor without one cannot look values up.
+    TObj* CheckedSelectObj() const;
 
 private:
     void CreateWidget(QWidget* AOwner, QWidget* AParent);

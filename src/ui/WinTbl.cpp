@@ -285,7 +285,6 @@ TRow TWinTbl::ReadRow(TIBSQL& AIBSQL) const
     return TRow(values);
 }
 
-void TWinTbl::FillRow(TIBSQL& AIBSQL, int AIndex) { FModel->SetRow(AIndex, ReadRow(AIBSQL)); }
 
 int TWinTbl::FocusedIndex() const
 {
@@ -369,43 +368,44 @@ void TWinTbl::AddClick()
 {
     if (OnAddClick)
         OnAddClick();
-    const QString name = GetCardName();
     TWinCard card(Owner, vt, nullptr);
-    if (!name.isEmpty())
-        card.InitByName(Tbl->Obj, name);
-    else
-        card.InitByUser(Tbl->Obj, UserId);
-    card.WinAtr->SetInfo(Info);
+    InitCard(card);
     if (Tbl->ObjLink)
         card.WinAtr->InitParentValues(Tbl->ObjLink, ParentId());
     card.WinAtr->InitDefaultValues();
-    card.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
     card.OnBeforePost = [this](TWinCard* c, bool ANewCard, bool& ASkipPost) { CardBeforePost(c, ANewCard, ASkipPost); };
     card.OnWinCardOkClick = [this](TWinCard* c) { CardOkClick(c); };
     card.OnBeforeCommit = [this](TWinCard* c, bool& DoAction) { CardBeforeCommit(c, DoAction); };
     card.OnAfterCommit = [this](TWinCard* c) { CardAfterCommit(c); };
-    card.ShowModalCard();
-    RefreshAfterDetails(card);
-    if (OnAfterChange)
-        OnAfterChange(this);
+    ShowCard(card);
 }
 
 void TWinTbl::EditClick()
 {
     if (FocusedIndex() < 0 || FocusedRecId().IsNull())
         return;
-    const QString name = GetCardName();
     const int id = FocusedRecId().AsInteger();
     TWinCard card(Owner, vt, nullptr);
-    if (!name.isEmpty())
-        card.InitByName(Tbl->Obj, name);
-    else
-        card.InitByUser(Tbl->Obj, UserId);
-    card.WinAtr->SetInfo(Info);
+    InitCard(card);
     card.SetRecId(id);
-    card.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
-    card.ShowModalCard();
-    RefreshAfterDetails(card);
+    ShowCard(card);
+}
+
+void TWinTbl::InitCard(TWinCard& ACard)
+{
+    const QString name = GetCardName();
+    if (!name.isEmpty())
+        ACard.InitByName(Tbl->Obj, name);
+    else
+        ACard.InitByUser(Tbl->Obj, UserId);
+    ACard.WinAtr->SetInfo(Info);
+    ACard.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
+}
+
+void TWinTbl::ShowCard(TWinCard& ACard)
+{
+    ACard.ShowModalCard();
+    RefreshAfterDetails(ACard);
     if (OnAfterChange)
         OnAfterChange(this);
 }

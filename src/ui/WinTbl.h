@@ -107,12 +107,16 @@ protected:
     void FetchRow();
     // Fetches rows until about one more screenful is shown.
     void FetchPage();
-    void FillRow(TIBSQL& AIBSQL, int AIndex);
     TRow ReadRow(TIBSQL& AIBSQL) const;
     void FocusChanged();
     // Puts what the card just posted into the row at index: the key and
     // the columns of the grid's own table that the card has editors for.
     void FillRowFromCard(TWinCard* ACard, int AIndex, int AId);
+    // Loads the grid's card for its object (GetCardName, else the user's)
+    // and gives it the grid's context and after-post handler.
+    void InitCard(TWinCard& ACard);
+    // Shows the card modally; then the grid follows what it changed.
+    void ShowCard(TWinCard& ACard);
     // Re-reads the card's row after its detail grids changed rows.
     void RefreshAfterDetails(TWinCard& ACard);
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
