@@ -41,24 +41,50 @@ QString TemplateDatabasePath()
     return path;
 }
 
-QString FreshDatabaseCopy()
+QString FreshDatabaseCopy(const QString& templ)
 {
     const QString copy = Scratch().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb");
-    if (!QFile::copy(TemplateDatabasePath(), copy))
+    if (!QFile::copy(templ, copy))
         throw std::runtime_error("cannot copy the template database");
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     return copy;
 }
 
-void SessionTest::SetUp()
+void SessionTest::SetUp() { OpenCopyOf(TemplateDatabasePath()); }
+
+void SessionTest::OpenCopyOf(const QString& templ)
 {
-    DbPath = FreshDatabaseCopy();
+    DbPath = FreshDatabaseCopy(templ);
     InitSession();
     Database->DatabaseName = DbPath;
     Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
     Database->Open();
     Transaction->StartTransaction();
     Connected = true;
+}
+
+TOtherConnection::TOtherConnection(const QString& path) : Db(CreateDatabase())
+{
+    Db->DatabaseName = path;
+    Db->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+    Db->Open();
+    Tr = CreateTransaction(Db.get());
+    Tr->StartTransaction();
+}
+
+TOtherConnection::~TOtherConnection()
+{
+    if (Tr->InTransaction())
+        Tr->Rollback();
+    Tr.reset();
+    Db->Close();
+}
+
+void TOtherConnection::Exec(const QString& sql)
+{
+    TIBSQL q(Db.get(), Tr.get());
+    q.SQL << sql;
+    q.ExecQuery();
 }
 
 void SessionTest::TearDown()

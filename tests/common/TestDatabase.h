@@ -4,8 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
+
+class TIBDatabase;
+class TIBTransaction;
 
 // Readable texts in test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -18,7 +22,7 @@ QString Raised(const std::function<void()>& f);
 // The catalogue database made once per test binary; each test works on a
 // copy of its file.
 QString TemplateDatabasePath();
-QString FreshDatabaseCopy();
+QString FreshDatabaseCopy(const QString& templ = TemplateDatabasePath());
 // A scratch directory of this test binary, removed when it ends.
 QString ScratchDir();
 
@@ -28,6 +32,8 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The same on a fresh copy of another template (SetUp uses the catalogue's).
+    void OpenCopyOf(const QString& templ);
 
     // Runs one statement in the session transaction and returns the first
     // column of its first row as text ("" when there is no row).
@@ -37,6 +43,20 @@ protected:
     QStringList Column(const QString& sql);
 
     QString DbPath;
+};
+
+// A second attachment to a database with its transaction started: another
+// user of the same database, for conflicts.
+struct TOtherConnection {
+    explicit TOtherConnection(const QString& path);
+    ~TOtherConnection();
+    TOtherConnection(const TOtherConnection&) = delete;
+    TOtherConnection& operator=(const TOtherConnection&) = delete;
+    // Runs one statement in this attachment's transaction.
+    void Exec(const QString& sql);
+
+    std::unique_ptr<TIBDatabase> Db;
+    std::unique_ptr<TIBTransaction> Tr;
 };
 
 // Writes client.ini beside the test executable for the life of the object.

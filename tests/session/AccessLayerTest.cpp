@@ -310,13 +310,8 @@ TEST_F(AccessLayerTest, ALockConflictFailsAtOnceAndSucceedsAfterCommit)
     DBCommit();
     Exec("update TT set I = 2 where ID = 1");  // not committed yet
 
-    auto other = CreateDatabase();
-    other->DatabaseName = DbPath;
-    other->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-    other->Open();
-    auto otherTr = CreateTransaction(other.get());
-    otherTr->StartTransaction();
-    TIBSQL update(other.get(), otherTr.get());
+    TOtherConnection other(DbPath);
+    TIBSQL update(other.Db.get(), other.Tr.get());
     update.SQL << "update TT set I = 3 where ID = 1";
     try {
         update.ExecQuery();
@@ -325,7 +320,7 @@ TEST_F(AccessLayerTest, ALockConflictFailsAtOnceAndSucceedsAfterCommit)
         EXPECT_TRUE(e.Message().contains("update conflicts with concurrent update")) << e.Message().toStdString();
     }
     // The second transaction reads the last committed version meanwhile.
-    TIBSQL read(other.get(), otherTr.get());
+    TIBSQL read(other.Db.get(), other.Tr.get());
     read.SQL << "select I from TT where ID = 1";
     read.ExecQuery();
     EXPECT_EQ(read.Fields(0).AsLong(), 1);
@@ -333,7 +328,7 @@ TEST_F(AccessLayerTest, ALockConflictFailsAtOnceAndSucceedsAfterCommit)
 
     DBCommit();
     update.ExecQuery();
-    otherTr->CommitRetaining();
+    other.Tr->CommitRetaining();
     EXPECT_EQ(Scalar("select I from TT where ID = 1"), "3");
 }
 

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QUuid>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -38,15 +37,7 @@ class DemoTest : public SessionTest {
 protected:
     void SetUp() override
     {
-        DbPath = QDir(ScratchDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb");
-        ASSERT_TRUE(QFile::copy(DemoTemplate(), DbPath));
-        QFile::setPermissions(DbPath, QFile::ReadOwner | QFile::WriteOwner);
-        InitSession();
-        Database->DatabaseName = DbPath;
-        Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-        Database->Open();
-        Transaction->StartTransaction();
-        Connected = true;
+        OpenCopyOf(DemoTemplate());
         LoadMeta();  // the demo's catalogue loads
         UserId = Scalar("select USR_ID from USR where USR_LOGIN = 'demouser'").toInt();
     }

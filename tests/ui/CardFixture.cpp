@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,7 +20,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
-#include <QUuid>
 
 QWidget* EditorOf(QWidget* form, const QString& caption)
 {
@@ -97,20 +95,6 @@ void PickWith(const std::function<int(QTreeView*)>& choose, QString* picked)
     });
 }
 
-void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar ch : text) {
-        // Letters outside Latin-1 have no key code of their own: the text
-        // of the key event is what an editor inserts.
-        const Qt::Key key = ch.isDigit() ? Qt::Key(Qt::Key_0 + ch.digitValue())
-                            : ch == '.'  ? Qt::Key_Period
-                            : ch == '-'  ? Qt::Key_Minus
-                            : ch == ' '  ? Qt::Key_Space
-                                         : Qt::Key_A;
-        QTest::sendKeyEvent(QTest::Press, widget, key, QString(ch), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, widget, key, QString(ch), Qt::NoModifier);
-    }
-}
 
 void Retype(QWidget* editor, const QString& text)
 {
@@ -118,7 +102,7 @@ void Retype(QWidget* editor, const QString& text)
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Delete);
-    TypeText(editor, text);
+    TypeKeys(editor, text);
 }
 
 void Press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -231,24 +215,6 @@ TFld* NewField(TObj* obj, const QString& name, TFldType type, const QString& cap
         setup(*fld);
     fld->CreateField();
     return obj->FldList->Add(std::move(fld));
-}
-
-void SaveGrid(TObj* obj, TObjLink* link, const QString& name, const std::vector<TFld*>& fields)
-{
-    TTbl tbl;
-    tbl.Id = GenId("TBL_ID");
-    tbl.Obj = obj;
-    tbl.ObjLink = link;
-    tbl.Capt = obj->Capt;
-    tbl.Name = name;
-    tbl.Default = true;
-    tbl.CreateTbl();
-    for (TFld* fld : fields) {
-        auto node = std::make_unique<TTblFld>();
-        node->Fld = fld;
-        tbl.TblFld->Add(std::move(node));
-    }
-    tbl.SaveTree();
 }
 
 struct TEditorDef {
@@ -379,16 +345,6 @@ void CardTest::SetUp()
     TaskLink = Task->ParentList->GetByFld(Fld("TASK", "DOC_ID"));
 }
 
-std::unique_ptr<TWinTbl> CardTest::OpenGrid(TObj* obj)
-{
-    auto grid = std::make_unique<TWinTbl>(Window.get(), Window.get());
-    grid->InitByUser(obj, nullptr, UserId);
-    grid->SetAlign(alClient);
-    grid->CreateSQL();
-    grid->Open();
-    ProcessEvents();
-    return grid;
-}
 
 std::unique_ptr<TWinCard> CardTest::MakeCard(TObj* obj)
 {
@@ -448,16 +404,7 @@ QString DemoTemplate()
 
 void DemoCardTest::SetUp()
 {
-    const QString templ = DemoTemplate();
-    DbPath = QDir(ScratchDir()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb");
-    ASSERT_TRUE(QFile::copy(templ, DbPath));
-    QFile::setPermissions(DbPath, QFile::ReadOwner | QFile::WriteOwner);
-    InitSession();
-    Database->DatabaseName = DbPath;
-    Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-    Database->Open();
-    Transaction->StartTransaction();
-    Connected = true;
+    OpenCopyOf(DemoTemplate());
     LoadMeta();
     UserId = Scalar("select USR_ID from USR where USR_LOGIN = 'demouser'").toInt();
     Window = std::make_unique<QWidget>();
@@ -472,13 +419,3 @@ void DemoCardTest::TearDown()
     SessionTest::TearDown();
 }
 
-std::unique_ptr<TWinTbl> DemoCardTest::OpenGrid(TObj* obj)
-{
-    auto grid = std::make_unique<TWinTbl>(Window.get(), Window.get());
-    grid->InitByUser(obj, nullptr, UserId);
-    grid->SetAlign(alClient);
-    grid->CreateSQL();
-    grid->Open();
-    ProcessEvents();
-    return grid;
-}

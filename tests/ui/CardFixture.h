@@ -32,8 +32,6 @@ void ChooseTab(QWidget* form, const QString& capt);
 // (fetched to the end first) and presses Enter; the row's text goes to
 // *picked.
 void PickWith(const std::function<int(QTreeView*)>& choose, QString* picked = nullptr);
-// Types text into the widget key by key, as a user does; any letters.
-void TypeText(QWidget* widget, const QString& text);
 // Selects all of a line editor's text and types text over it.
 void Retype(QWidget* editor, const QString& text);
 void Press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -79,8 +77,6 @@ class CardTest : public UiTest {
 protected:
     void SetUp() override;
 
-    // A grid over the object's default definition, opened in Window.
-    std::unique_ptr<TWinTbl> OpenGrid(TObj* obj);
     // A card window for the object's default card over Window.
     std::unique_ptr<TWinCard> MakeCard(TObj* obj);
     // A card window prepared for a new record, as a grid prepares it.
@@ -106,7 +102,7 @@ protected:
         return Obj(table)->FldList->GetFldByFldName(field);
     }
     // The object's data window grid as the shell opens it, in Window.
-    std::unique_ptr<TWinTbl> OpenGrid(TObj* obj);
+    std::unique_ptr<TWinTbl> OpenGrid(TObj* obj) { return ::OpenGrid(Window.get(), obj); }
 
     std::unique_ptr<QWidget> Window;
 };

@@ -155,13 +155,14 @@ void UiTest::TearDown()
     SessionTest::TearDown();
 }
 
-int UiTest::MakeGrid(TObj* obj, const std::vector<TFld*>& fields, bool isDefault)
+int SaveGrid(TObj* obj, TObjLink* link, const QString& name, const std::vector<TFld*>& fields, bool isDefault)
 {
     TTbl tbl;
     tbl.Id = GenId("TBL_ID");
     tbl.Obj = obj;
+    tbl.ObjLink = link;
     tbl.Capt = obj->Capt;
-    tbl.Name = obj->Table + "_GRID" + QString::number(tbl.Id);
+    tbl.Name = name.isEmpty() ? obj->Table + "_GRID" + QString::number(tbl.Id) : name;
     tbl.Default = isDefault;
     tbl.CreateTbl();
     for (TFld* fld : fields) {
@@ -170,8 +171,25 @@ int UiTest::MakeGrid(TObj* obj, const std::vector<TFld*>& fields, bool isDefault
         tbl.TblFld->Add(std::move(node));
     }
     tbl.SaveTree();
-    DBCommit();
     return tbl.Id;
+}
+
+std::unique_ptr<TWinTbl> OpenGrid(QWidget* window, TObj* obj)
+{
+    auto grid = std::make_unique<TWinTbl>(window, window);
+    grid->InitByUser(obj, nullptr, UserId);
+    grid->SetAlign(alClient);
+    grid->CreateSQL();
+    grid->Open();
+    ProcessEvents();
+    return grid;
+}
+
+int UiTest::MakeGrid(TObj* obj, const std::vector<TFld*>& fields, bool isDefault)
+{
+    const int id = SaveGrid(obj, nullptr, QString(), fields, isDefault);
+    DBCommit();
+    return id;
 }
 
 void UiTest::FillNames(const char* table, const char* field, int count, const QString& prefix)

@@ -9,6 +9,7 @@
 #include "Obj.h"
 #include "Session.h"
 #include "TestDatabase.h"
+#include "WinTbl.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -44,6 +45,14 @@ void TypeKeys(QWidget* widget, const QString& text);
 // Lets queued events (timers of zero, layouts, paints) run.
 void ProcessEvents(int rounds = 5);
 
+// Stores a grid definition of the object: the key with the given fields
+// under it, for the link when one is given; named "<table>_GRID<id>" when no
+// name is given. Not committed; returns its id.
+int SaveGrid(TObj* obj, TObjLink* link, const QString& name, const std::vector<TFld*>& fields, bool isDefault = true);
+// A grid over the object's definition for the user, opened in window the way
+// a data window opens it.
+std::unique_ptr<TWinTbl> OpenGrid(QWidget* window, TObj* obj);
+
 // A card definition held in memory only (panels need nothing stored): a root
 // without children.
 std::unique_ptr<TCard> NewCard(TObj* obj, const QString& name = QString());
@@ -60,6 +69,7 @@ protected:
     TFld* Fld(const char* table, const char* field) const { return Obj(table)->FldList->GetFldByFldName(field); }
     // A default grid of the object: the key with the given fields under it.
     int MakeGrid(TObj* obj, const std::vector<TFld*>& fields, bool isDefault = true);
+    std::unique_ptr<TWinTbl> OpenGrid(TObj* obj) { return ::OpenGrid(Window.get(), obj); }
     // Inserts count rows "<prefix> <n>" into a table with one string field.
     void FillNames(const char* table, const char* field, int count, const QString& prefix);
     int Count(const QString& table) { return Scalar("select count(*) from " + table).toInt(); }

@@ -544,17 +544,11 @@ TEST_F(GridCardTest, ASkippedInsertShowsWhatWasPostedAndADeletedRecordRefusesThe
     bool open = false;
     WhenCard([&](QDialog* form) {
         Retype(EditorOf(form, "Количество"), "9");
-        auto other = CreateDatabase();
-        other->DatabaseName = DbPath;
-        other->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-        other->Open();
-        auto otherTr = CreateTransaction(other.get());
-        otherTr->StartTransaction();
-        TIBSQL del(other.get(), otherTr.get());
-        del.SQL << QString("delete from DOC where DOC_ID = %1").arg(gone);
-        del.ExecQuery();
-        otherTr->Commit();
-        other->Close();
+        {
+            TOtherConnection other(DbPath);
+            other.Exec(QString("delete from DOC where DOC_ID = %1").arg(gone));
+            other.Tr->Commit();
+        }
         AnswerMessageBox(QMessageBox::Ok, &error);
         Click(ButtonOf(form, "ОК"));
         open = form->isVisible();
@@ -783,32 +777,18 @@ class LockedDocTest : public CardTest {
 protected:
     void Lock(int doc)
     {
-        Other = CreateDatabase();
-        Other->DatabaseName = DbPath;
-        Other->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-        Other->Open();
-        OtherTr = CreateTransaction(Other.get());
-        OtherTr->StartTransaction();
-        TIBSQL hold(Other.get(), OtherTr.get());
-        hold.SQL << QString("update DOC set DOC_QTY = 99 where DOC_ID = %1").arg(doc);
-        hold.ExecQuery();
+        Other = std::make_unique<TOtherConnection>(DbPath);
+        Other->Exec(QString("update DOC set DOC_QTY = 99 where DOC_ID = %1").arg(doc));
     }
-    void Release()
-    {
-        OtherTr->Rollback();
-        OtherTr.reset();
-        Other->Close();
-        Other.reset();
-    }
+    // Rolls the held change back and detaches.
+    void Release() { Other.reset(); }
     void TearDown() override
     {
-        if (Other)
-            Release();
+        Release();
         CardTest::TearDown();
     }
 
-    std::unique_ptr<TIBDatabase> Other;
-    std::unique_ptr<TIBTransaction> OtherTr;
+    std::unique_ptr<TOtherConnection> Other;
 };
 
 TEST_F(LockedDocTest, ALockedRecordRefusesTheChangeAndNothingIsWritten)

@@ -22,18 +22,6 @@ enum { btAdd, btEdit, btDelete, btRefresh, btClose };
 
 class WinTblTest : public UiTest {
 protected:
-    // A grid over the object's default definition, opened in Window.
-    std::unique_ptr<TWinTbl> OpenGrid(TObj* obj)
-    {
-        auto grid = std::make_unique<TWinTbl>(Window.get(), Window.get());
-        grid->InitByUser(obj, nullptr, UserId);
-        grid->SetAlign(alClient);
-        grid->CreateSQL();
-        grid->Open();
-        ProcessEvents();
-        return grid;
-    }
-
     // Enabled state of the buttons, "1" or "0" each, in toolbar order.
     static QString Buttons(const TWinTbl& grid)
     {
