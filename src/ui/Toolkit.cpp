@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QTranslator>
 #include <QWidget>
 
@@ -486,3 +490,139 @@ void TDateCheckEdit::SetChecked(bool checked) { Check->setChecked(checked); }
 QDate TDateCheckEdit::Date() const { return Edit->date(); }
 
 void TDateCheckEdit::SetDate(const QDate& date) { Edit->setDate(date); }
+
+void SetPopupMenu(QWidget* widget, std::function<void(QMenu&)> build)
+{
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A scroll area (a tree, a grid) reports the point in its viewport.
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    QWidget* origin = area ? area->viewport() : widget;
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget,
+                     [origin, build = std::move(build)](const QPoint& pos) {
+                         QMenu menu(origin);
+                         Guard([&] { build(menu); });
+                         if (!menu.isEmpty())
+                             menu.exec(origin->mapToGlobal(pos));
+                     });
+}
+
+QAction* AddMenuItem(QMenu& menu, const QString& capt, std::function<void()> onClick)
+{
+    QAction* item = menu.addAction(capt);
+    QObject::connect(item, &QAction::triggered, item, [onClick = std::move(onClick)] { Guard(onClick); });
+    return item;
+}
+
+std::optional<QString> InputBox(const QString& caption, const QString& prompt, const QString& value, QWidget* parent)
+{
+    QInputDialog box(parent ? parent->window() : QApplication::activeWindow());
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    if (auto* edit = box.findChild<QLineEdit*>())
+        edit->setAccessibleName(prompt);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+
+QSplitter* NewSplitter(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* splitter = new QSplitter(orientation, parent);
+    splitter->setOpaqueResize(true);
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(6);
+    return splitter;
+}
+
+namespace {
+
+// The request PostFormActivation posts to an embedded form.
+class TFormActivationEvent : public QEvent {
+public:
+    explicit TFormActivationEvent(bool active) : QEvent(Type()), Active(active) {}
+    static QEvent::Type Type()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    bool Active;
+};
+
+// The frame's parts around the form: the free margin, the border and the
+// title bar.
+constexpr int FrameMargin = 8;
+constexpr int FrameBorder = 4;
+constexpr int FrameTitle = 22;
+
+}  // namespace
+
+TFormFrame::TFormFrame(QWidget* form, QWidget* parent) : QWidget(parent), FForm(form)
+{
+    form->setParent(this);
+    form->setWindowFlags(Qt::Widget);
+    form->setAutoFillBackground(true);
+    form->move(FrameMargin + FrameBorder, FrameMargin + FrameBorder + FrameTitle);
+    form->installEventFilter(this);
+    Fit();
+}
+
+QSize TFormFrame::sizeHint() const { return size(); }
+
+void TFormFrame::Fit()
+{
+    resize(FForm->width() + 2 * (FrameMargin + FrameBorder),
+           FForm->height() + 2 * (FrameMargin + FrameBorder) + FrameTitle);
+}
+
+bool TFormFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != FForm)
+        return false;
+    if (event->type() == TFormActivationEvent::Type()) {
+        FActive = static_cast<TFormActivationEvent*>(event)->Active;
+        update();
+        return true;
+    }
+    if (event->type() == QEvent::Resize)
+        Fit();
+    else if (event->type() == QEvent::WindowTitleChange)
+        update();
+    return false;
+}
+
+void TFormFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect window = rect().adjusted(FrameMargin, FrameMargin, -FrameMargin, -FrameMargin);
+    const QPalette::ColorGroup group = FActive ? QPalette::Active : QPalette::Disabled;
+    const QColor face = FActive ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xb4, 0xb4, 0xb4);
+    p.fillRect(window, face);
+    p.setPen(face.darker(140));
+    p.drawRect(window.adjusted(0, 0, -1, -1));
+    QRect title(window.left() + FrameBorder, window.top() + FrameBorder / 2, window.width() - 2 * FrameBorder,
+                FrameTitle + FrameBorder / 2);
+    QFont bold = font();
+    bold.setBold(true);
+    p.setFont(bold);
+    p.setPen(FActive ? palette().color(group, QPalette::HighlightedText) : QColor(0x50, 0x50, 0x50));
+    p.drawText(title.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               p.fontMetrics().elidedText(FForm->windowTitle(), Qt::ElideRight, title.width() - 8));
+}
+
+TFormFrame* EmbedForm(QWidget* form, QWidget* parent)
+{
+    auto* frame = new TFormFrame(form, nullptr);
+    if (auto* area = qobject_cast<QScrollArea*>(parent))
+        area->setWidget(frame);
+    else
+        frame->setParent(parent);
+    frame->show();
+    return frame;
+}
+
+void PostFormActivation(QWidget* form, bool active)
+{
+    QCoreApplication::postEvent(form, new TFormActivationEvent(active));
+}

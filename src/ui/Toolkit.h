@@ -4,22 +4,29 @@
 // centring a form over a control, the positioned message dialog, the main
 // image list, the window font and Qt's Russian texts.
 
-#include <QIcon>
-#include <QString>
-
-#include <functional>
-
 #include <QDate>
+#include <QIcon>
 #include <QLineEdit>
+#include <QString>
+#include <QTreeView>
 #include <QWidget>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QApplication;
 class QCheckBox;
 class QDateEdit;
 class QKeyEvent;
+class QMenu;
 class QPushButton;
+class QSplitter;
 class QWidget;
+class TCheckTreeModel;
 
 // Dialog results as QDialog::exec() returns them here.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
@@ -103,4 +110,138 @@ public:
     void SetDate(const QDate& date);
     // Called after every change of the tick or the date, also from code.
     std::function<void()> OnChange;
+};
+
+// A popup menu built anew each time it opens: build fills the empty menu
+// (nothing opens when it stays empty). A right click or the menu key on the
+// widget opens it where the user asked.
+void SetPopupMenu(QWidget* widget, std::function<void(QMenu&)> build);
+// An item at the end of a menu whose choice runs onClick through Guard.
+QAction* AddMenuItem(QMenu& menu, const QString& capt, std::function<void()> onClick);
+
+// The input box: a modal dialog with one line under the prompt; the typed
+// text on OK, nothing on Cancel.
+std::optional<QString> InputBox(const QString& caption, const QString& prompt, const QString& value,
+                                QWidget* parent = nullptr);
+
+// A splitter that resizes its parts live while dragged and never snaps a
+// part shut.
+QSplitter* NewSplitter(Qt::Orientation orientation, QWidget* parent);
+
+// A form shown inside another control, not modal: the frame draws a window
+// border and title bar (the form's title) around it, active or inactive as
+// PostFormActivation last asked, and follows the form's size. In a scroll
+// area the framed form scrolls.
+class TFormFrame : public QWidget {
+public:
+    TFormFrame(QWidget* form, QWidget* parent);
+    bool Active() const { return FActive; }
+    QSize sizeHint() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Fit();
+    QWidget* FForm;
+    bool FActive = false;
+};
+TFormFrame* EmbedForm(QWidget* form, QWidget* parent);
+// Asks the frame of an embedded form to draw it active or inactive; the
+// request is posted and drawn once the event loop runs.
+void PostFormActivation(QWidget* form, bool active);
+
+// One node of a TCheckTree: its text, what it stands for, and its check box.
+// A node is the ordered list of its children and owns them.
+class TCheckNode {
+public:
+    QString Text;
+    std::any Data;  // what the node stands for; a value the tree only keeps
+
+    TCheckNode* Parent() const { return FParent; }
+    int Index() const;  // the position among its siblings
+    int Count() const { return int(FItems.size()); }
+    TCheckNode* operator[](int index) const { return FItems[index].get(); }
+    bool HasCheck() const { return FHasCheck; }
+    bool Checked() const { return FChecked; }
+
+private:
+    friend class TCheckTree;
+    friend class TCheckTreeModel;
+    TCheckNode* FParent = nullptr;
+    bool FHasCheck = false;
+    bool FChecked = false;
+    std::vector<std::unique_ptr<TCheckNode>> FItems;
+};
+
+// The tree of the developer's editors: nodes added and deleted in code, each
+// with an optional check box shown while check support is on, one focused
+// node, and events. The change of focus fires also with no node, when the
+// focus goes or the tree is cleared.
+class TCheckTree : public QTreeView {
+public:
+    explicit TCheckTree(QWidget* parent);
+    ~TCheckTree() override;
+
+    // The invisible root: its children are the top-level nodes.
+    TCheckNode* RootNode() const { return FRoot.get(); }
+    // Appends a node under parent (top level when null).
+    TCheckNode* AddChild(TCheckNode* parent, const QString& text, std::any data = {});
+    // Deletes the node with its subtree.
+    void DeleteNode(TCheckNode* node);
+    void Clear();
+    // Inside one update nodes are added and deleted without the view following
+    // each; EndUpdate shows the result. Updates nest.
+    void BeginUpdate();
+    void EndUpdate();
+
+    TCheckNode* FocusedNode() const;
+    // Focuses and selects the node (null: no node).
+    void SetFocusedNode(TCheckNode* node);
+    void SetCheckable(TCheckNode* node, bool checkable);
+    // Ticks or unticks; fires OnChecked when the state changes.
+    void SetChecked(TCheckNode* node, bool checked);
+    // Unticks every node.
+    void ClearChecks();
+    bool CheckSupport() const { return FCheckSupport; }
+    // Shows or hides every check box; the ticks stay.
+    void SetCheckSupport(bool on);
+    void Expand(TCheckNode* node);
+    void FullCollapse();
+    void ScrollIntoView(TCheckNode* node);
+    // Draws the node again (its text may have changed).
+    void RepaintNode(TCheckNode* node);
+
+    QModelIndex IndexOf(TCheckNode* node) const;
+    TCheckNode* NodeOf(const QModelIndex& index) const;
+    // The node's text as shown: OnGetText's when set, else its Text.
+    QString NodeText(TCheckNode* node) const;
+
+    std::function<QString(TCheckNode*)> OnGetText;
+    std::function<void(TCheckNode*)> OnFocusChanged;
+    std::function<void(TCheckNode*)> OnChecked;
+
+private:
+    friend class TCheckTreeModel;
+    void SetCheckedInternal(TCheckNode* node, bool checked);
+
+    std::unique_ptr<TCheckNode> FRoot;
+    TCheckTreeModel* FModel;
+    int FUpdating = 0;
+    bool FCheckSupport = true;
+    TCheckNode* FFocused = nullptr;
+};
+
+// One update of a tree for a scope, ended also when the scope is left by an
+// error.
+class TTreeUpdate {
+public:
+    explicit TTreeUpdate(TCheckTree* tree) : FTree(tree) { FTree->BeginUpdate(); }
+    ~TTreeUpdate() { FTree->EndUpdate(); }
+    TTreeUpdate(const TTreeUpdate&) = delete;
+    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
+
+private:
+    TCheckTree* FTree;
 };
