@@ -50,7 +50,8 @@ void TWinAtr::Init(TCard* ACard)
         CreateControls(RootWinCtrl.get(), node.get());
     SelectJoin << Card->Obj->Table;
     SelectWhere << Format("%s = :%0:s", {FldPK->Field});
-    InitFormulas();
+    if (!Preview)
+        InitFormulas();
 }
 
 TWinCtrl* TWinAtr::CreateControls(TWinCtrl* AParentWinCtrl, TCtrl* ACtrl)
@@ -431,16 +432,17 @@ void RegisterWinAtrClass(const QString& ACardName, TWinAtrClass AClass)
     WinAtrClasses().push_back({ACardName, std::move(AClass)});
 }
 
-std::unique_ptr<TWinAtr> CreateWinAtr(QWidget* AOwner, QWidget* AParent, TCard* ACard)
+std::unique_ptr<TWinAtr> CreateWinAtr(QWidget* AOwner, QWidget* AParent, TCard* ACard, bool APreview)
 {
     std::unique_ptr<TWinAtr> atr;
     for (const TWinAtrRec& rec : WinAtrClasses())
-        if (rec.CardName == ACard->Name) {
+        if (!APreview && rec.CardName == ACard->Name) {
             atr = rec.ClassName(AOwner, AParent);
             break;
         }
     if (!atr)
         atr = std::make_unique<TWinAtr>(AOwner, AParent);
+    atr->Preview = APreview;
     atr->Init(ACard);
     return atr;
 }

@@ -56,6 +56,8 @@ public:
     TBeforeAction OnBeforeCommit;
     TWinAtrNotify OnAfterCommit;
     bool NewCard = true;
+    // A layout preview: the editors only, no formulas wired. Set before Init.
+    bool Preview = false;
 
     int RecId() const { return FRecId; }
     const TInfo& Info() const { return FInfo; }
@@ -121,5 +123,6 @@ std::vector<TWinAtrRec>& WinAtrClasses();
 void RegisterWinAtrClass(const QString& ACardName, TWinAtrClass AClass);
 
 // Makes the panel of the class registered for the card's name (exact match,
-// first registered first) and initialises it with the card.
-std::unique_ptr<TWinAtr> CreateWinAtr(QWidget* AOwner, QWidget* AParent, TCard* ACard);
+// first registered first) and initialises it with the card. A preview is a
+// plain panel whatever the name: no record editor runs without its record.
+std::unique_ptr<TWinAtr> CreateWinAtr(QWidget* AOwner, QWidget* AParent, TCard* ACard, bool APreview = false);

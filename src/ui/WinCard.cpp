@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QTabWidget>
 
 namespace {
 
@@ -126,6 +127,7 @@ TWinCard::~TWinCard()
     WinAtr.reset();
     WinDetBook.reset();
     delete Form.data();
+    delete FormFrame.data();
     Card.reset();
 }
 
@@ -172,7 +174,7 @@ void TWinCard::Build()
     // The client size grows part by part; set once the parts are made.
     int clientHeight = AtrPanel->height();
 
-    WinAtr = CreateWinAtr(Form, AtrPanel, Card.get());
+    WinAtr = CreateWinAtr(Form, AtrPanel, Card.get(), Preview);
     WinAtr->OnAfterPost = [this](TWinAtr*, bool ANewCard, int AId) {
         if (OnWinCardAfterPost)
             OnWinCardAfterPost(this, ANewCard, AId);
@@ -219,8 +221,10 @@ void TWinCard::Build()
     if (!Parent)
         CenterForm(ParentPosition, Form);
     CreateOkCancel(BtnPanel, btOk, btCancel);
-    if (Parent)
+    if (Parent) {
+        FormFrame = EmbedForm(Form, Parent);
         Form->show();
+    }
     QObject::connect(btOk, &QPushButton::clicked, btOk, [this] { Guard([this] { OkClick(); }); });
 }
 
@@ -266,9 +270,65 @@ void TWinCard::SetHeightDet(int AHeight)
     Form->resize(Form->width(), Form->height() + AHeight - DetPanel->height());
 }
 
-void TWinCard::SetActiveForm(bool AActive)
+void TWinCard::SetActiveForm(bool AActive) { PostFormActivation(Form, AActive); }
+
+void TWinCard::MoveCtrl(TWinCtrl* AWinCtrl, int ADx, int ADy) { AWinCtrl->MoveBy(ADx, ADy); }
+
+void TWinCard::ResizeCtrl(TWinCtrl* AWinCtrl, int ADWidth, int ADHeight) { AWinCtrl->ResizeBy(ADWidth, ADHeight); }
+
+void TWinCard::MoveLabel(TWinCtrl* AWinCtrl, int ADx) { AWinCtrl->MoveLabelBy(ADx); }
+
+void TWinCard::SetTabCapt(TWinCtrl* ATab, const QString& ACapt) { ATab->SetTabCapt(ACapt); }
+
+TWinCtrl* TWinCard::AddCtrl(TWinCtrl* AParent, std::unique_ptr<TCtrl> ACtrl)
 {
-    QCoreApplication::postEvent(Form, new QEvent(AActive ? QEvent::WindowActivate : QEvent::WindowDeactivate));
+    TCtrl* ctrl = AParent->Ctrl->Add(std::move(ACtrl));
+    try {
+        return WinAtr->CreateControls(AParent, ctrl);
+    } catch (...) {
+        AParent->Ctrl->Take(ctrl);
+        throw;
+    }
+}
+
+void TWinCard::DeleteCtrl(TWinCtrl* AWinCtrl)
+{
+    TCtrl* ctrl = AWinCtrl->Ctrl;
+    WinAtr->DeleteWinCtrl(AWinCtrl);
+    Card->DeleteCtrl(ctrl);
+}
+
+void TWinCard::ShowCtrl(TWinCtrl* AWinCtrl)
+{
+    for (TWinCtrl* w = AWinCtrl; w && w->ParentWinCtrl; w = w->ParentWinCtrl)
+        if (w->Ctrl->CtrlType == ctTabSheet)
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->ParentWinCtrl->WinControl.data()))
+                tabs->setCurrentWidget(w->WinControl);
+}
+
+void TWinCard::TakeLayout()
+{
+    std::vector<TWinCtrl*> missing;
+    std::function<void(TWinCtrl*)> findMissing = [&](TWinCtrl* w) {
+        for (const auto& child : *w) {
+            if (child->Ctrl->FldMissing)
+                missing.push_back(child.get());
+            else
+                findMissing(child.get());
+        }
+    };
+    findMissing(WinAtr->RootWinCtrl.get());
+    for (TWinCtrl* w : missing)
+        DeleteCtrl(w);
+    // The old tree stays until every editor is bound to its new node.
+    std::unique_ptr<TCtrl> root = WinAtr->RootWinCtrl->ShownCtrl();
+    std::function<void(TWinCtrl*, TCtrl*)> copy = [&](TWinCtrl* w, TCtrl* node) {
+        for (const auto& child : *w)
+            copy(child.get(), node->Add(child->ShownCtrl()));
+        w->Ctrl = node;
+    };
+    copy(WinAtr->RootWinCtrl.get(), root.get());
+    Card->RootCtrl = std::move(root);
 }
 
 void TWinCard::OkClick()

@@ -55,6 +55,11 @@ public:
     bool NoPost = false;
     // A detail grid changed rows under the record (its totals moved).
     bool DetailChanged = false;
+    // A layout preview (the card layout designer's): a plain attribute panel
+    // whatever the card's name, without formulas. Set before Init.
+    bool Preview = false;
+    // The window frame an embedded form is drawn in.
+    QPointer<QWidget> FormFrame;
 
     void InitById(int ACardId);
     void InitByName(TObj* AObj, const QString& ACardName);
@@ -74,6 +79,26 @@ public:
     void SetHeightDet(int AHeight);
     // Draws an embedded card as the active window or as an inactive one.
     void SetActiveForm(bool AActive);
+
+    // The layout designer's edits, on the shown widgets; nothing is stored
+    // before TakeLayout and the card's own saves.
+    void MoveCtrl(TWinCtrl* AWinCtrl, int ADx, int ADy);
+    void ResizeCtrl(TWinCtrl* AWinCtrl, int ADWidth, int ADHeight);
+    void MoveLabel(TWinCtrl* AWinCtrl, int ADx);
+    void SetTabCapt(TWinCtrl* ATab, const QString& ACapt);
+    // Appends the control under the editor AParent in the card's control
+    // tree and shows its editor (with its children); gives the editor.
+    TWinCtrl* AddCtrl(TWinCtrl* AParent, std::unique_ptr<TCtrl> ACtrl);
+    // Removes the editor with its widgets and children, and its control with
+    // its subtree; nothing points at them afterwards.
+    void DeleteCtrl(TWinCtrl* AWinCtrl);
+    // Brings forward the tabs the editor sits on.
+    void ShowCtrl(TWinCtrl* AWinCtrl);
+    // Rebuilds the card's control tree from the controls as shown (places,
+    // sizes, tab captions) and rebinds every editor to its new node; the old
+    // tree is freed. Controls whose field was deleted from the catalogue are
+    // removed first, as a save of the card would drop them.
+    void TakeLayout();
 
     // Posts (unless NoPost) and closes with OK; nothing for an embedded card.
     virtual void OkClick();

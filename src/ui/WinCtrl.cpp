@@ -454,3 +454,75 @@ void TWinCtrl::OnWinControlChange()
     if (OnChange)
         OnChange(this);
 }
+
+QRect TWinCtrl::CtrlRect() const
+{
+    if (!WinControl)
+        return QRect();
+    // Pages share the area of their page control; only the page in front
+    // has been laid out in it.
+    if (Ctrl->CtrlType == ctTabSheet)
+        for (QWidget* p = WinControl->parentWidget(); p; p = p->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(p))
+                return tabs->currentWidget() ? tabs->currentWidget()->geometry() : WinControl->geometry();
+    return WinControl->geometry();
+}
+
+QPoint TWinCtrl::LabelPos() const { return LabelCtrl ? LabelCtrl->pos() : QPoint(); }
+
+void TWinCtrl::MoveBy(int ADx, int ADy)
+{
+    WinControl->move(WinControl->pos() + QPoint(ADx, ADy));
+    if (IsEditorCtrl(Ctrl->CtrlType) && LabelCtrl)
+        LabelCtrl->move(LabelCtrl->pos() + QPoint(ADx, ADy));
+}
+
+void TWinCtrl::ResizeBy(int ADWidth, int ADHeight)
+{
+    WinControl->resize(WinControl->width() + ADWidth, WinControl->height() + ADHeight);
+}
+
+void TWinCtrl::MoveLabelBy(int ADx)
+{
+    if (LabelCtrl)
+        LabelCtrl->move(LabelCtrl->pos() + QPoint(ADx, 0));
+}
+
+void TWinCtrl::SetTabCapt(const QString& ACapt)
+{
+    QWidget* page = WinControl.data();
+    for (QWidget* p = page ? page->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+            tabs->setTabText(tabs->indexOf(page), ACapt);
+            return;
+        }
+}
+
+std::unique_ptr<TCtrl> TWinCtrl::ShownCtrl() const
+{
+    auto node = std::make_unique<TCtrl>();
+    const TCtrlType t = Ctrl->CtrlType;
+    node->CtrlType = t;
+    node->Fld = Ctrl->Fld;
+    node->FldMissing = Ctrl->FldMissing;
+    node->ROAdd = Ctrl->ROAdd;
+    node->ROEdt = Ctrl->ROEdt;
+    const bool editor = IsEditorCtrl(t);
+    if (t == ctPageControl || editor) {
+        const QRect r = CtrlRect();
+        node->CLeft = r.left();
+        node->CTop = r.top();
+        node->CWidth = r.width();
+        if (t == ctPageControl || t == ctDateEdit || t == ctBoolean)
+            node->CHeight = r.height();
+    }
+    if (editor) {
+        node->LLeft = LabelPos().x();
+        node->LTop = LabelPos().y();
+        if (!Ctrl->Fld)
+            node->Capt = GetCapt();
+    }
+    if (t == ctTabSheet)
+        node->Capt = GetCapt();
+    return node;
+}

@@ -15,6 +15,8 @@
 #include <vector>
 
 class QLabel;
+class QPoint;
+class QRect;
 class QWidget;
 class TCalc;
 class TIBSQL;
@@ -82,6 +84,20 @@ public:
 
     void OnButtonedEditClick();
     void OnWinControlChange();
+
+    // The layout as shown, for the card layout designer: the widget's place
+    // and size in its parent's pixels, and the caption label's place.
+    QRect CtrlRect() const;
+    QPoint LabelPos() const;
+    // Moves the widget and, for an editor, its label with it.
+    void MoveBy(int ADx, int ADy);
+    void ResizeBy(int ADWidth, int ADHeight);
+    void MoveLabelBy(int ADx);
+    // A tab sheet's caption on its tab.
+    void SetTabCapt(const QString& ACapt);
+    // A new control node of the editor's kind, field and read-only flags,
+    // placed and captioned as the editor is shown; no children.
+    std::unique_ptr<TCtrl> ShownCtrl() const;
 
     // Hooks the configurator's editors override.
     virtual QString GetRefText(int AId);
