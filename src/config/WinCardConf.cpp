@@ -158,6 +158,7 @@ TWinCardConf::~TWinCardConf()
     }
     FocusedData = nullptr;
     WinToolBar.reset();
+    delete Mark.data();
     ConfWinCard.reset();
     delete Panel.data();
 }
@@ -216,6 +217,12 @@ void TWinCardConf::FocusChanged(TCheckNode* ANode)
     FocusedData = DataOf(ANode);
     if (FocusedData && ConfWinCard)
         ConfWinCard->ShowCtrl(FocusedData->WinCtrl);
+    // The root is the whole card: nothing to single out.
+    QWidget* marked = FocusedData && FocusedType() != ctRoot ? FocusedData->WinCtrl->WinControl.data() : nullptr;
+    if (marked && !Mark)
+        Mark = new TMarkFrame();
+    if (Mark)
+        Mark->SetTarget(marked);
     UpdateParams();
 }
 

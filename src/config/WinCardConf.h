@@ -60,6 +60,8 @@ public:
     QCheckBox* cbROEdt = nullptr;
     std::unique_ptr<TWinCard> ConfWinCard;  // the preview; none when no card is shown
     TData* FocusedData = nullptr;            // the focused node's; none when none
+    // Marks the focused control on the preview.
+    QPointer<TMarkFrame> Mark;
 
     void SetAlign(TAlign AAlign);
     const Variant& CardId() const { return FCardId; }

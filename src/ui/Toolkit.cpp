@@ -611,6 +611,58 @@ void TFormFrame::paintEvent(QPaintEvent*)
                p.fontMetrics().elidedText(FForm->windowTitle(), Qt::ElideRight, title.width() - 8));
 }
 
+TMarkFrame::TMarkFrame()
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+}
+
+void TMarkFrame::SetTarget(QWidget* target)
+{
+    if (FTarget)
+        FTarget->removeEventFilter(this);
+    FTarget = target;
+    if (!target || !target->parentWidget()) {
+        hide();
+        return;
+    }
+    if (parentWidget() != target->parentWidget())
+        setParent(target->parentWidget());
+    target->installEventFilter(this);
+    Place();
+}
+
+void TMarkFrame::Place()
+{
+    if (!FTarget || !FTarget->isVisible()) {
+        hide();
+        return;
+    }
+    constexpr int Gap = 2;
+    setGeometry(FTarget->geometry().adjusted(-Gap, -Gap, Gap, Gap));
+    raise();
+    show();
+}
+
+bool TMarkFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FTarget && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                               event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        Place();
+    return false;
+}
+
+void TMarkFrame::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
+    pen.setStyle(Qt::DashLine);
+    p.setPen(pen);
+    p.drawRect(rect().adjusted(1, 1, -1, -1));
+}
+
 TFormFrame* EmbedForm(QWidget* form, QWidget* parent)
 {
     auto* frame = new TFormFrame(form, nullptr);

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTreeView>
 #include <QWidget>
@@ -151,6 +152,24 @@ TFormFrame* EmbedForm(QWidget* form, QWidget* parent);
 // Asks the frame of an embedded form to draw it active or inactive; the
 // request is posted and drawn once the event loop runs.
 void PostFormActivation(QWidget* form, bool active);
+
+// A frame drawn around a widget over its siblings, following it as it moves
+// and resizes; clicks pass through it. Shows which control is chosen.
+class TMarkFrame : public QWidget {
+public:
+    TMarkFrame();
+    // Marks the widget (null: nothing is marked).
+    void SetTarget(QWidget* target);
+    QWidget* Target() const { return FTarget; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Place();
+    QPointer<QWidget> FTarget;
+};
 
 // One node of a TCheckTree: its text, what it stands for, and its check box.
 // A node is the ordered list of its children and owns them.
