@@ -15,11 +15,12 @@ namespace {
 
 TWinTreeNode* NodeData(TCheckNode* node) { return std::any_cast<TWinTreeNode>(&node->Data); }
 
-// Whether a ticked leaf lies at or below the node.
+// Whether a ticked leaf lies at or below the node (a cut-off link node is a
+// leaf without a check box: it never counts).
 bool HasTickedLeaf(TCheckNode* node)
 {
     if (node->Count() == 0)
-        return node->Checked();
+        return node->HasCheck() && node->Checked();
     for (int i = 0; i < node->Count(); ++i)
         if (HasTickedLeaf((*node)[i]))
             return true;
@@ -53,6 +54,7 @@ TWinTree::TWinTree(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(AP
     layout->addWidget(InfoLabel);
     vt = new TCheckTree(Panel);
     vt->setAccessibleName("Столбцы");
+    vt->SetCheckSupport(false);  // until a definition with a column tree is shown
     layout->addWidget(vt);
     Panel->show();
     Tbl = std::make_unique<TTbl>();
@@ -141,12 +143,20 @@ void TWinTree::MarkColumn(TTblFld* AColumn, TCheckNode* ANode)
         MissingColumns += SubtreeSize(AColumn);
         return;
     }
-    vt->SetChecked(found, true);
-    if (AColumn->Fld->FldType == ftFK) {
-        for (const auto& child : *AColumn)
-            MarkColumn(child.get(), found);
-        vt->Expand(found);
+    if (AColumn->Fld->FldType != ftFK) {
+        vt->SetChecked(found, true);
+        MissingColumns += SubtreeSize(AColumn) - 1;  // columns under a plain field show nowhere
+        return;
     }
+    // A link column shows only through the columns below it: one without
+    // any, or one on a link cut off here, is dropped by the next save.
+    if (AColumn->Count() == 0 || found->Count() == 0) {
+        MissingColumns += SubtreeSize(AColumn);
+        return;
+    }
+    for (const auto& child : *AColumn)
+        MarkColumn(child.get(), found);
+    vt->Expand(found);
 }
 
 void TWinTree::SaveClick()
