@@ -171,7 +171,7 @@ void TWinCardConf::SetCardId(const Variant& Value)
     vt->Clear();
     FocusChanged(nullptr);
     ConfWinCard.reset();
-    {
+    try {
         TTreeUpdate update(vt);
         if (!Value.IsUnassignedOrNull()) {
             auto card = std::make_unique<TWinCard>(Owner, nullptr, ClientPanel);
@@ -184,6 +184,14 @@ void TWinCardConf::SetCardId(const Variant& Value)
             if (ConfWinCard->DetPanel)
                 ConfWinCard->DetPanel->setEnabled(false);
         }
+    } catch (...) {
+        // A card that cannot be shown leaves the designer empty.
+        vt->Clear();
+        ConfWinCard.reset();
+        FCardId = Variant::Null();
+        UpdateSaveButton();
+        UpdateParams();
+        throw;
     }
     vt->expandAll();
     UpdateSaveButton();

@@ -74,6 +74,8 @@ void TWinTree::SetAlign(TAlign AAlign) { ::SetAlign(Panel, AAlign); }
 void TWinTree::Init(TObj* AObj)
 {
     vt->Clear();
+    MissingColumns = 0;
+    UpdateInfo();
     if (!AObj)
         return;
     TTreeUpdate update(vt);

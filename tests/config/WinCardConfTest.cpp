@@ -48,6 +48,8 @@ TEST_F(WinCardConfTest, TheTreeShowsTheCardsControlsAndThePreviewIsAPlainActiveC
     EXPECT_EQ(Raised([&] { Conf->SetCardId(tabs + 1000); }), "Карточка не найдена");
     EXPECT_EQ(Conf->ConfWinCard, nullptr);
     EXPECT_TRUE(TreeDump(vt()).isEmpty());
+    EXPECT_TRUE(Conf->CardId().IsNull());
+    EXPECT_FALSE(SaveButton()->isEnabled());
     {
         TNoMessageBox none;
         Conf->DoSave();
