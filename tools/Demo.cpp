@@ -1,16 +1,14 @@
 #include "Demo.h"
 
-#include "Card.h"
-#include "CodeTable.h"
+#include "ConfContent.h"
 #include "DetBook.h"
 #include "Error.h"
-#include "FilterTreeItem.h"
 #include "Obj.h"
 #include "Schema.h"
 #include "Session.h"
-#include "Tbl.h"
+#include "ToolSession.h"
+#include "ViewBuild.h"
 
-#include <QFile>
 #include <vector>
 
 namespace {
@@ -274,35 +272,10 @@ void AddOrderTotals(TDemo& d)
 // ---------------------------------------------------------------------------
 // Grids.
 
-// A column of a grid; the children of a link field show fields of the
-// record it refers to.
-struct TCol {
-    TFld* Fld;
-    std::vector<TCol> Children = {};
-};
-
-void AddColumns(TTblFld* parent, const std::vector<TCol>& cols)
-{
-    for (const TCol& col : cols) {
-        auto node = std::make_unique<TTblFld>();
-        node->Fld = col.Fld;
-        AddColumns(parent->Add(std::move(node)), col.Children);
-    }
-}
-
 // The default grid of an object, or of a detail grid under a link.
 void AddGrid(TObj* obj, TObjLink* link, const QString& capt, const QString& name, const std::vector<TCol>& cols)
 {
-    TTbl tbl;
-    tbl.Id = GenId("TBL_ID");
-    tbl.Capt = capt;
-    tbl.Default = true;
-    tbl.Name = name;
-    tbl.Obj = obj;
-    tbl.ObjLink = link;
-    tbl.CreateTbl();
-    AddColumns(tbl.TblFld.get(), cols);
-    tbl.SaveTree();
+    ::AddGrid(obj, link, capt, name, true, cols);
 }
 
 void BuildGrids(const TDemo& d)
@@ -349,77 +322,15 @@ void BuildGrids(const TDemo& d)
 // ---------------------------------------------------------------------------
 // Cards.
 
-constexpr int LabelLeft = 8;
-constexpr int EditLeft = 136;
-constexpr int RowStep = 28;
-constexpr int FirstRow = 8;
-
-TCtrlType EditorKind(const TFld* fld)
+// The default card of an object, named after its table.
+TCardHead CardHead(const TObj* obj, int heightDet = 200, int minWidth = 0)
 {
-    switch (fld->FldType) {
-    case ftPK:
-    case ftInteger: return ctEditInt;
-    case ftString: return ctEditStr;
-    case ftFK: return ctEditObj;
-    case ftBoolean: return ctBoolean;
-    case ftNum134: return ctEditNum134;
-    case ftNum143: return ctEditNum143;
-    case ftNum152: return ctEditNum152;
-    case ftDate: return ctDateEdit;
-    }
-    throw Error(QString("Нет редактора для типа поля %1").arg(int(fld->FldType)));
-}
-
-// One editor of a card: its field, width and whether the user may change it.
-struct TEdit {
-    TFld* Fld;
-    int Width;
-    bool ReadOnly = false;
-};
-
-// Lays editors out one below the other in a container, each with its
-// caption at the left; gives the height they take.
-int AddEditors(TCtrl* container, const std::vector<TEdit>& edits)
-{
-    int top = FirstRow;
-    for (const TEdit& e : edits) {
-        auto c = std::make_unique<TCtrl>();
-        c->CtrlType = EditorKind(e.Fld);
-        c->Fld = e.Fld;
-        c->CLeft = EditLeft;
-        c->CTop = top;
-        c->CWidth = c->CtrlType == ctBoolean ? 20 : e.Width;
-        c->CHeight = c->CtrlType == ctBoolean ? 20 : c->CtrlType == ctDateEdit ? 24 : 0;
-        c->LLeft = LabelLeft;
-        c->LTop = top + 4;
-        c->ROAdd = c->ROEdt = e.ReadOnly;
-        container->Add(std::move(c));
-        top += RowStep;
-    }
-    return top;
-}
-
-int WidestEdit(const std::vector<TEdit>& edits)
-{
-    int widest = 0;
-    for (const TEdit& e : edits)
-        widest = std::max(widest, e.Width);
-    return widest;
-}
-
-// Inserts the default card of an object with an empty layout; the caller
-// fills the root and saves the tree.
-void CreateCard(TCard& card, TObj* obj, int width, int heightAtr, int heightDet)
-{
-    card.Id = GenId("CARD_ID");
-    card.Capt = obj->Capt;
-    card.Default = true;
-    card.Name = obj->Table;
-    card.Obj = obj;
-    card.Width = width;
-    card.HeightAtr = heightAtr;
-    card.HeightDet = heightDet;
-    card.CreateCard();
+    TCardHead head;
+    head.Capt = obj->Capt;
+    head.Name = obj->Table;
+    head.HeightDet = heightDet;
+    head.MinWidth = minWidth;
+    return head;
 }
 
 // Cards over a detail grid are at least this wide, so that its columns show.
@@ -428,40 +339,13 @@ constexpr int DetailCardWidth = 640;
 // A card whose editors stand in one column on the card itself.
 void AddCard(TObj* obj, const std::vector<TEdit>& edits, int heightDet = 200, int minWidth = 0)
 {
-    TCard card;
-    CreateCard(card, obj, std::max(minWidth, EditLeft + WidestEdit(edits) + 16),
-               FirstRow + int(edits.size()) * RowStep + 8, heightDet);
-    AddEditors(card.RootCtrl.get(), edits);
-    card.SaveTree();
+    ::AddCard(obj, CardHead(obj, heightDet, minWidth), edits);
 }
 
 // A card whose editors stand on the tabs of a page control.
-void AddTabbedCard(TObj* obj, const std::vector<std::pair<QString, std::vector<TEdit>>>& tabs, int heightDet)
+void AddTabbedCard(TObj* obj, const std::vector<TTab>& tabs, int heightDet)
 {
-    int rows = 0, widest = 0;
-    for (const auto& tab : tabs) {
-        rows = std::max(rows, int(tab.second.size()));
-        widest = std::max(widest, WidestEdit(tab.second));
-    }
-    constexpr int Margin = 8, TabBar = 36;
-    const int pageWidth = EditLeft + widest + 16 + 8;
-    const int pageHeight = FirstRow + rows * RowStep + 4 + TabBar;
-    TCard card;
-    CreateCard(card, obj, std::max(DetailCardWidth, pageWidth + 2 * Margin), pageHeight + 2 * Margin, heightDet);
-    auto pc = std::make_unique<TCtrl>();
-    pc->CtrlType = ctPageControl;
-    pc->CLeft = Margin;
-    pc->CTop = Margin;
-    pc->CWidth = pageWidth;
-    pc->CHeight = pageHeight;
-    TCtrl* pages = card.RootCtrl->Add(std::move(pc));
-    for (const auto& [capt, edits] : tabs) {
-        auto sheet = std::make_unique<TCtrl>();
-        sheet->CtrlType = ctTabSheet;
-        sheet->Capt = capt;
-        AddEditors(pages->Add(std::move(sheet)), edits);
-    }
-    card.SaveTree();
+    ::AddTabbedCard(obj, CardHead(obj, heightDet, DetailCardWidth), tabs);
 }
 
 void BuildCards(const TDemo& d)
@@ -518,34 +402,7 @@ void AddDetBook(TObj* obj, const QString& capt, const std::vector<TObjLink*>& li
 // An always-on filter of an object: its boolean field is set.
 void AddFlagFilter(TObj* obj, TFld* flag, const QString& capt, const QString& name)
 {
-    const int id = GenId("FLTR_ID");
-    auto q = NewIBSQL();
-    q->SQL = QStringList{"insert into FLTR (FLTR_ID, OBJ_ID, TBL_ID, DEP_ID, FLTR_CAPT, FLTR_NAME, FLTR_ALWAYS, "
-                         "FLTR_DEV) values (:FLTR_ID, :OBJ_ID, null, null, :FLTR_CAPT, :FLTR_NAME, 1, 0)"};
-    q->ParamByName("FLTR_ID").SetAsInteger(id);
-    q->ParamByName("OBJ_ID").SetAsInteger(obj->Id);
-    q->ParamByName("FLTR_CAPT").SetAsString(capt);
-    q->ParamByName("FLTR_NAME").SetAsString(name);
-    q->ExecQuery();
-    q->SQL = QStringList{"insert into FLTRTREE (FLTRTREE_ID, FLTR_ID, FLTRTREE_LFT, FLTRTREE_RGT, FLTRTRTP_ID, "
-                         "FLTRTREE_NOT, FLD_ID, FLTRTREE_NAME) values (:FLTRTREE_ID, :FLTR_ID, :FLTRTREE_LFT, "
-                         ":FLTRTREE_RGT, :FLTRTRTP_ID, 0, :FLD_ID, :FLTRTREE_NAME)"};
-    const struct {
-        int Lft, Rgt;
-        TFilterTreeType Kind;
-        TFld* Fld;
-        const char* Name;
-    } nodes[] = {{1, 4, ftAnd, nullptr, "Root"}, {2, 3, ftEqual, flag, "Flag"}};
-    for (const auto& n : nodes) {
-        q->ParamByName("FLTRTREE_ID").SetAsInteger(GenId("FLTRTREE_ID"));
-        q->ParamByName("FLTR_ID").SetAsInteger(id);
-        q->ParamByName("FLTRTREE_LFT").SetAsInteger(n.Lft);
-        q->ParamByName("FLTRTREE_RGT").SetAsInteger(n.Rgt);
-        q->ParamByName("FLTRTRTP_ID").SetAsInteger(FilterTreeTypeTable().CodeOfValue(n.Kind));
-        q->ParamByName("FLD_ID").SetAsVariant(n.Fld ? Variant(n.Fld->Id) : Variant::Null());
-        q->ParamByName("FLTRTREE_NAME").SetAsString(n.Name);
-        q->ExecQuery();
-    }
+    AddAlwaysOnFilter(obj, 0, capt, name, {ftAnd, nullptr, "Root", {{ftEqual, flag, "Flag"}}});
 }
 
 void BuildViews(const TDemo& d)
@@ -588,24 +445,6 @@ TFld* FieldOf(TObj* obj, const QString& name)
     return fld;
 }
 
-// Drops a database that a failure left half made; a file that cannot be
-// dropped as a database is removed.
-void DropHalfMade(const QString& name, const QString& user, const QString& password)
-{
-    try {
-        TIBDatabase database;
-        database.DatabaseName = name;
-        database.Params << "user_name=" + user;
-        if (!password.isEmpty())
-            database.Params << "password=" + password;
-        database.Open();
-        database.DropDatabase();
-    } catch (const Error&) {
-        if (!name.contains(':'))
-            QFile::remove(name);
-    }
-}
-
 }  // namespace
 
 TDemoCounts BuildDemo(int orderLines)
@@ -639,22 +478,11 @@ TDemoCounts CreateDemoDatabase(const QString& name, const QString& user, const Q
         throw Error("Число строк заказов должно быть больше нуля");
     CreateCatalogueDatabase(name, user, password);
     try {
-        InitSession();
-        Database->DatabaseName = name;
-        Database->Params << "user_name=" + user;
-        if (!password.isEmpty())
-            Database->Params << "password=" + password;
-        Database->Params << "lc_ctype=UTF8";
-        Database->Open();
-        Transaction->StartTransaction();
-        Connected = true;
-        LoadMeta();
-        const TDemoCounts counts = BuildDemo(orderLines);
-        DoneSession();
-        return counts;
+        TToolSession session(name, user, password);
+        BuildConfContent();
+        return BuildDemo(orderLines);
     } catch (...) {
-        DoneSession();
-        DropHalfMade(name, user, password);
+        DropHalfMadeDatabase(name, user, password);
         throw;
     }
 }

@@ -24,6 +24,7 @@ constexpr int DemoOrderLines = 100000;
 // committed. The model in ObjList is kept up to date on the way.
 TDemoCounts BuildDemo(int orderLines);
 
-// Creates a new database holding the catalogue and the demo. On any failure
-// the half-made database is dropped again and the error passes on.
+// Creates a new database holding the catalogue with the configurator's
+// content (ConfContent.h) and the demo. On any failure the half-made
+// database is dropped again and the error passes on.
 TDemoCounts CreateDemoDatabase(const QString& name, const QString& user, const QString& password, int orderLines);

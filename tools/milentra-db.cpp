@@ -1,6 +1,8 @@
-// milentra-db: creates Milentra databases holding the catalogue, prints the
-// statements a grid definition produces and computes formulas over numbers.
+// milentra-db: creates Milentra databases holding the catalogue, brings the
+// configurator's content into databases made earlier, prints the statements
+// a grid definition produces and computes formulas over numbers.
 
+#include "ConfContent.h"
 #include "Demo.h"
 #include "Error.h"
 #include "Format.h"
@@ -11,6 +13,7 @@
 #include "Session.h"
 #include "Sql.h"
 #include "Tbl.h"
+#include "ToolSession.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -22,7 +25,9 @@ namespace {
 const char* const HelpText =
     "Использование:\n"
     "  milentra-db create PATH [--user ИМЯ] [--password ПАРОЛЬ]\n"
-    "      Создаёт новую базу данных с каталогом (кодировка UTF8, диалект 3).\n"
+    "      Создаёт новую базу данных с каталогом (кодировка UTF8, диалект 3)\n"
+    "      и всем, что нужно конфигуратору: описанием справочников типов полей\n"
+    "      и правил удаления, таблицами, карточками и фильтрами над каталогом.\n"
     "      PATH - путь к файлу (встроенный сервер) или host:/path (сервер Firebird).\n"
     "      Пользователь по умолчанию SYSDBA; пароль нужен для сервера.\n"
     "      Существующий файл не перезаписывается.\n"
@@ -31,6 +36,11 @@ const char* const HelpText =
     "      с курсами, товары, сотрудники), около 20 000 клиентов, 25 000 заказов и\n"
     "      100 000 строк заказов, с таблицами, карточками и наборами деталей.\n"
     "      Вход в программу - пользователь demouser.\n"
+    "  milentra-db upgrade PATH [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Добавляет в базу, созданную прежней версией, то, чего в ней не хватает\n"
+    "      конфигуратору, и одной строкой сообщает, что добавлено. Имеющиеся\n"
+    "      таблицы, карточки и фильтры не меняются; повторный запуск ничего\n"
+    "      не добавляет.\n"
     "  milentra-db sql PATH TBL_ID [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Печатает запросы выборки, обновления строки и удаления, которые строит\n"
     "      определение таблицы TBL_ID (с постоянными фильтрами), под заголовками\n"
@@ -118,7 +128,7 @@ int Create(const QStringList& args)
     if (!demo) {
         if (!rows.isEmpty())
             throw Error("--demo-rows задаётся только вместе с --demo");
-        CreateCatalogueDatabase(a.Positional[0], a.User, a.Password);
+        CreateConfiguredDatabase(a.Positional[0], a.User, a.Password);
         Print(stdout, QString("База данных создана: %1\n").arg(a.Positional[0]));
         return 0;
     }
@@ -139,30 +149,14 @@ int Create(const QStringList& args)
     return 0;
 }
 
-// A session on the given database with the catalogue loaded, closed again
-// when the scope ends.
-class TToolSession {
-public:
-    explicit TToolSession(const TDbArgs& a)
-    {
-        InitSession();
-        try {
-            Database->DatabaseName = a.Positional[0];
-            Database->Params << "user_name=" + a.User;
-            if (!a.Password.isEmpty())
-                Database->Params << "password=" + a.Password;
-            Database->Params << "lc_ctype=UTF8";
-            Database->Open();
-            Transaction->StartTransaction();
-            Connected = true;
-            LoadMeta();
-        } catch (...) {
-            DoneSession();
-            throw;
-        }
-    }
-    ~TToolSession() { DoneSession(); }
-};
+// Adds what the configurator needs and a database made earlier lacks.
+int Upgrade(const QStringList& args)
+{
+    const TDbArgs a = ParseDbArgs(args, 1);
+    const TConfContentReport report = UpgradeDatabase(a.Positional[0], a.User, a.Password);
+    Print(stdout, QString("%1: %2\n").arg(a.Positional[0], report.Summary()));
+    return 0;
+}
 
 // Prints the statements of a grid definition, as the grid would run them.
 int Sql(const QStringList& args)
@@ -175,7 +169,7 @@ int Sql(const QStringList& args)
     if (!ok)
         return Fail(QString("код определения таблицы должен быть числом: \"%1\"").arg(a.Positional[1]));
 
-    TToolSession session(a);
+    TToolSession session(a.Positional[0], a.User, a.Password);
     QStringList select, refresh, remove;
     {
         TTbl tbl;
@@ -230,6 +224,8 @@ int main(int argc, char* argv[])
     try {
         if (verb == "create")
             return Create(args);
+        if (verb == "upgrade")
+            return Upgrade(args);
         if (verb == "sql")
             return Sql(args);
         if (verb == "calc")

@@ -90,6 +90,7 @@ TEST(MilentraDbTest, ReportsFailuresInOneLineAndLeavesNoFile)
     } cases[] = {
         {{}, 1, "milentra-db create PATH"},
         {{"--help"}, 0, "milentra-db create PATH"},
+        {{"--help"}, 0, "milentra-db upgrade PATH"},
         {{"create"}, 1, "не указан путь"},
         {{"frobnicate"}, 1, "неизвестная команда"},
         {{"create", "a.fdb", "--bogus"}, 1, "неизвестный параметр"},
