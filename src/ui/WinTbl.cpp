@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QTreeView>
@@ -82,8 +83,16 @@ bool IsNumber(TFldType type)
 class TGridView : public QTreeView {
 public:
     using QTreeView::QTreeView;
+    // Called when the rows' area grows taller (a larger or maximised window).
+    std::function<void()> OnGrown;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTreeView::resizeEvent(event);
+        if (OnGrown && event->size().height() > event->oldSize().height())
+            OnGrown();
+    }
     void focusInEvent(QFocusEvent* event) override
     {
         FFocusingIn = true;
@@ -141,6 +150,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     FModel->CanFetchMore = [this] { return IBSQLSelect->Open() && !IBSQLSelect->Eof(); };
     FModel->FetchMore = [this] { Guard([this] { FetchPage(); }); };
     vt->setModel(FModel.get());
+    static_cast<TGridView*>(vt.data())->OnGrown = [this] { Guard([this] { FillViewport(); }); };
     QObject::connect(vt->selectionModel(), &QItemSelectionModel::currentChanged, vt,
                      [this](const QModelIndex&, const QModelIndex&) { Guard([this] { FocusChanged(); }); });
     OnDblClick = [this] { EditClick(); };
@@ -258,6 +268,15 @@ void TWinTbl::FetchPage()
     FModel->PublishAppended();
 }
 
+void TWinTbl::FillViewport()
+{
+    if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
+        return;
+    const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
+    if (Rows.Count() * rowHeight < vt->viewport()->height())
+        FetchPage();
+}
+
 void TWinTbl::GotoEnd()
 {
     if (!IBSQLSelect->Open())
@@ -322,6 +341,22 @@ void TWinTbl::SetParentId(int AId)
 }
 
 void TWinTbl::SetAlign(TAlign AAlign) { ::SetAlign(Panel, AAlign); }
+
+int TWinTbl::Width() const { return Panel->width(); }
+
+int TWinTbl::Height() const { return Panel->height(); }
+
+int TWinTbl::Top() const { return Panel->y(); }
+
+int TWinTbl::Left() const { return Panel->x(); }
+
+void TWinTbl::SetWidth(int AWidth) { Panel->resize(AWidth, Panel->height()); }
+
+void TWinTbl::SetHeight(int AHeight) { Panel->resize(Panel->width(), AHeight); }
+
+void TWinTbl::SetTop(int ATop) { Panel->move(Panel->x(), ATop); }
+
+void TWinTbl::SetLeft(int ALeft) { Panel->move(ALeft, Panel->y()); }
 
 void TWinTbl::UpdateButtons()
 {

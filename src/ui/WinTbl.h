@@ -70,6 +70,15 @@ public:
     int ParentId() const;
     void SetParentId(int AId);
     void SetAlign(TAlign AAlign);
+    // The panel's place and size in its parent.
+    int Width() const;
+    int Height() const;
+    int Top() const;
+    int Left() const;
+    void SetWidth(int AWidth);
+    void SetHeight(int AHeight);
+    void SetTop(int ATop);
+    void SetLeft(int ALeft);
 
     // Re-reads one row by key into the store at index; false when the key
     // is no longer among the grid's rows (its filters exclude it).
@@ -107,6 +116,8 @@ protected:
     void FetchRow();
     // Fetches rows until about one more screenful is shown.
     void FetchPage();
+    // Fetches a page when the shown rows leave room at the bottom.
+    void FillViewport();
     TRow ReadRow(TIBSQL& AIBSQL) const;
     void FocusChanged();
     // Puts what the card just posted into the row at index: the key and

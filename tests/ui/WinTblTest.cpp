@@ -92,6 +92,26 @@ TEST_F(WinTblTest, ColumnsFollowFieldTypesAndHideTheKey)
     }
 }
 
+// A window made larger (or maximised) shows rows down to its new bottom:
+// the rows fetched for the small window would leave the rest of it empty,
+// without a scroll bar to ask for more.
+TEST_F(WinTblTest, AGrowingWindowFetchesRowsToItsBottom)
+{
+    MakeGrid(Obj("CITY"), {Fld("CITY", "CITY_NAME")});
+    FillNames("CITY", "CITY_NAME", 2000, "Город");
+    Window->resize(400, 120);
+    ProcessEvents();
+    auto grid = OpenGrid(Obj("CITY"));
+    const int small = grid->Rows.Count();
+    Window->resize(400, 900);
+    ProcessEvents();
+    const int rowHeight = grid->vt->sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_GT(grid->Rows.Count(), small);
+    EXPECT_GE(grid->Rows.Count() * rowHeight, grid->vt->viewport()->height());
+    EXPECT_LT(grid->Rows.Count(), 2000);  // a screenful, not everything
+}
+
 TEST_F(WinTblTest, FetchesAboutAScreenfulAndCtrlEndReadsTheRest)
 {
     MakeGrid(Obj("CITY"), {Fld("CITY", "CITY_NAME")});
