@@ -52,7 +52,10 @@ void TWinAtr::Init(TCard* ACard)
     SelectWhere << Format("%s = :%0:s", {FldPK->Field});
     if (!Preview)
         InitFormulas();
+    InitDone();
 }
+
+void TWinAtr::InitDone() {}
 
 TWinCtrl* TWinAtr::CreateControls(TWinCtrl* AParentWinCtrl, TCtrl* ACtrl)
 {

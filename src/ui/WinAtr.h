@@ -81,6 +81,9 @@ public:
     virtual std::unique_ptr<TWinCtrl> CreateWinCtrl(QWidget* AOwner, QWidget* AParent, TCtrl* ACtrl);
     virtual void Post();
     virtual void InitDefaultValues();
+    // Runs at the end of Init, once every editor exists: a record editor
+    // checks there that the card has the editors it works with.
+    virtual void InitDone();
 
     // Card formulas (WinAtrFormula.cpp).
     void InitFormulas();
