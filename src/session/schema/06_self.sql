@@ -151,9 +151,9 @@ insert into FLD (FLD_ID, OBJ_ID, FLD_FIELD, FLDTYPE_ID, FLD_SIZE, FLD_NOTNULL, F
 insert into DEP (DEP_ID, FLD_ID_PAR, FLD_ID_CHI, DEP_MAIN, FKRULE_ID, DEP_DET, DEP_CAPT)
   values (1, 1, 8, 1, 2, 1, '');
 insert into DEP (DEP_ID, FLD_ID_PAR, FLD_ID_CHI, DEP_MAIN, FKRULE_ID, DEP_DET, DEP_CAPT)
-  values (2, 7, 25, 0, 2, 0, 'Связи (поле родителя)');
+  values (2, 7, 25, 0, 2, 0, 'Подчинённые объекты');
 insert into DEP (DEP_ID, FLD_ID_PAR, FLD_ID_CHI, DEP_MAIN, FKRULE_ID, DEP_DET, DEP_CAPT)
-  values (3, 7, 26, 0, 2, 0, 'Связи (поле потомка)');
+  values (3, 7, 26, 0, 2, 0, 'Главные объекты');
 insert into DEP (DEP_ID, FLD_ID_PAR, FLD_ID_CHI, DEP_MAIN, FKRULE_ID, DEP_DET, DEP_CAPT)
   values (4, 1, 36, 1, 2, 1, '');
 insert into DEP (DEP_ID, FLD_ID_PAR, FLD_ID_CHI, DEP_MAIN, FKRULE_ID, DEP_DET, DEP_CAPT)
