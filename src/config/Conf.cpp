@@ -85,12 +85,16 @@ std::unique_ptr<T> MakeGrid(QWidget* owner, QSplitter* stack, TObj* obj, TObjLin
     return grid;
 }
 
-// The parts of a stack at the heights they were given; the last takes the rest.
+// The parts of a stack at the heights they were given; the last takes the
+// rest, now and whenever the stack grows.
 void FitStack(QSplitter* stack)
 {
     QList<int> sizes;
-    for (int i = 0; i < stack->count(); ++i)
-        sizes << (i + 1 < stack->count() ? stack->widget(i)->height() : 2000);
+    for (int i = 0; i < stack->count(); ++i) {
+        const bool last = i + 1 == stack->count();
+        stack->setStretchFactor(i, last ? 1 : 0);
+        sizes << (last ? 1 : stack->widget(i)->height());
+    }
     stack->setSizes(sizes);
 }
 

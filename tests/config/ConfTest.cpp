@@ -1,0 +1,950 @@
+// The configurator window on the content a new database is delivered with,
+// over the document catalogue: its tabs, the grids that follow the focused
+// object, link and definition, the deletes of objects, fields and links with
+// the schema and the model they change, the read-only parent links, and the
+// shell's one configurator window.
+
+#include "WinAtrConfFixture.h"
+
+#include "Conf.h"
+#include "IBSQL.h"
+#include "LoginForm.h"
+#include "MDI.h"
+#include "MainForm.h"
+#include "Session.h"
+#include "WinCardConf.h"
+#include "WinDetCheckList.h"
+#include "WinTree.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+
+namespace {
+
+// The texts of every row of the grid, fetched to the end, as RowText gives them.
+QStringList Shown(TWinTbl& grid)
+{
+    grid.GotoEnd();
+    QStringList rows;
+    for (int r = 0; r < grid.vt->model()->rowCount(); ++r)
+        rows << RowText(grid.vt, r);
+    return rows;
+}
+
+// The row whose visible cells include the text; -1 when there is none.
+int RowOf(TWinTbl& grid, const QString& cell)
+{
+    const QStringList rows = Shown(grid);
+    for (int r = 0; r < rows.size(); ++r)
+        if (rows[r].split(" | ").contains(cell))
+            return r;
+    return -1;
+}
+
+// For each row, the one of keys that is among its cells ("<row text>" when
+// none is), sorted: tells both which rows a grid shows and how many.
+QStringList RowKeys(TWinTbl& grid, const QStringList& keys)
+{
+    QStringList found;
+    for (const QString& row : Shown(grid)) {
+        const QStringList cells = row.split(" | ");
+        QString key = "<" + row + ">";
+        for (const QString& k : keys)
+            if (cells.contains(k))
+                key = k;
+        found << key;
+    }
+    found.sort();
+    return found;
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The top-level nodes of a tree without their check marks.
+QStringList TopLevel(TCheckTree* vt)
+{
+    QStringList top;
+    for (QString line : TreeDump(vt)) {
+        if (line.startsWith(' '))
+            continue;
+        if (line.endsWith(" [x]") || line.endsWith(" [ ]"))
+            line.chop(4);
+        top << line;
+    }
+    return top;
+}
+
+// The visible button of the grid's toolbar captioned text.
+QAbstractButton* ToolButton(TWinTbl& grid, const QString& text)
+{
+    for (QAbstractButton* b : grid.WinToolBar->ToolBar->findChildren<QAbstractButton*>())
+        if (b->text() == text)
+            return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+bool IsOpen(TWinTbl& grid) { return grid.IBSQLSelect->Open(); }
+
+void Pick(QWidget* editor, const QString& cell)
+{
+    PickWith(RowWith(cell));
+    ClickPick(editor);
+}
+
+// While it lives, any modal window that comes (a card, a message box) fails
+// the test and is closed, so that it cannot stall the test.
+class TNoModal {
+public:
+    TNoModal() : FTimer(new QTimer(qApp))
+    {
+        QObject::connect(FTimer, &QTimer::timeout, FTimer, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            ADD_FAILURE() << "unexpected modal window: " << modal->metaObject()->className() << " "
+                          << modal->windowTitle().toStdString();
+            modal->close();
+        });
+        FTimer->start(10);
+    }
+    ~TNoModal() { delete FTimer; }
+    TNoModal(const TNoModal&) = delete;
+    TNoModal& operator=(const TNoModal&) = delete;
+
+private:
+    QTimer* FTimer;
+};
+
+// ---------------------------------------------------------------------------
+// The window over the document catalogue. The three links of documents may
+// be shown as details; the detail book "DOC" holds the lines and the tasks.
+
+class ConfWindowTest : public WinAtrContentTest {
+protected:
+    void SetUp() override
+    {
+        WinAtrContentTest::SetUp();
+        Exec(QString("update DEP set DEP_DET = 1 where DEP_ID in (%1, %2, %3)")
+                 .arg(LineLink->Id)
+                 .arg(NoteLink->Id)
+                 .arg(TaskLink->Id));
+        Exec(QString("delete from DETDEP where DEP_ID = %1").arg(NoteLink->Id));
+        DBCommit();
+        Reload();
+        Area = std::make_unique<QMdiArea>();
+        Area->resize(1200, 860);
+        Area->show();
+        ProcessEvents();
+    }
+
+    void TearDown() override
+    {
+        Config.reset();
+        Area.reset();
+        WinAtrContentTest::TearDown();
+    }
+
+    // The catalogue loaded again, and the fixture's references with it.
+    void Reload()
+    {
+        FreeMeta();
+        LoadMeta();
+        Doc = Obj("DOC"), Line = Obj("LINE"), Note = Obj("NOTE"), Task = Obj("TASK");
+        LineLink = Line->ParentList->GetByFld(Fld("LINE", "DOC_ID"));
+        NoteLink = Note->ParentList->GetByFld(Fld("NOTE", "DOC_ID"));
+        TaskLink = Task->ParentList->GetByFld(Fld("TASK", "DOC_ID"));
+        ObjObj = Obj("OBJ"), FldObj = Obj("FLD"), DepObj = Obj("DEP");
+        Usr = Obj("USR"), Cust = Obj("CUST"), Ord = Obj("ORD");
+    }
+
+    void OpenConfig()
+    {
+        Config = std::make_unique<TConfig>(Area.get());
+        ProcessEvents();
+    }
+
+    // Brings the tab holding the widget to the front with a click on it.
+    void ShowTabOf(QWidget* widget)
+    {
+        for (QTabWidget* pages : {Config->LeftPages, Config->RightPages})
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->widget(i)->isAncestorOf(widget)) {
+                    ChooseTab(Config->Form, pages->tabText(i));
+                    ProcessEvents();
+                    return;
+                }
+        FAIL() << "the widget is on no tab";
+    }
+
+    // Focuses the row of the grid whose cells include the text with a click,
+    // on the grid's tab.
+    void Focus(TWinTbl& grid, const QString& cell)
+    {
+        ShowTabOf(grid.Panel);
+        const int row = RowOf(grid, cell);
+        ASSERT_GE(row, 0) << "no row " << cell.toStdString() << " in " << Shown(grid).join("; ").toStdString();
+        grid.vt->scrollTo(grid.vt->model()->index(row, 1));
+        FocusRow(grid.vt, row);
+        ProcessEvents();
+        ASSERT_FALSE(grid.FocusedRecId().IsNull());
+        ASSERT_EQ(grid.vt->currentIndex().row(), row);
+    }
+
+    // Presses Delete in the grid on its focused row and answers the boxes
+    // that come.
+    void PressDelete(TWinTbl& grid, std::vector<TAnswer> answers)
+    {
+        ShowTabOf(grid.Panel);
+        AnswerMessageBoxes(std::move(answers));
+        Press(grid.vt, Qt::Key_Delete);
+        ProcessEvents();
+    }
+
+    int ObjRows(const QString& table)
+    {
+        return Scalar(QString("select count(*) from OBJ where OBJ_TABLE = '%1'").arg(table)).toInt();
+    }
+    bool SequenceExists(const QString& name)
+    {
+        return Scalar(QString("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(name)) ==
+               "1";
+    }
+    int TblIdOf(const QString& name)
+    {
+        return Scalar(QString("select TBL_ID from TBL where TBL_NAME = '%1'").arg(name)).toInt();
+    }
+
+    // Every grid of the right-hand tabs.
+    std::vector<TWinTbl*> RightGrids() const
+    {
+        return {Config->WinTblFld.get(),  Config->WinTblDepChildObj.get(), Config->WinTblChildTbl.get(),
+                Config->WinTblParent.get(), Config->WinTblCard.get(),      Config->WinTblTbl.get(),
+                Config->WinTblDetBook.get()};
+    }
+
+    std::unique_ptr<QMdiArea> Area;
+    std::unique_ptr<TConfig> Config;
+};
+
+TEST_F(ConfWindowTest, TabsAreCaptionedFromTheCatalogueAndOnlyTheObjectsGridOpens)
+{
+    OpenConfig();
+    EXPECT_EQ(Config->Form->windowTitle(), "Конфигуратор");
+    ASSERT_EQ(Config->LeftPages->count(), 1);
+    EXPECT_EQ(Config->LeftPages->tabText(0), ObjObj->Capt);
+    EXPECT_EQ(Config->LeftPages->tabText(0), "Объекты");
+    QStringList tabs;
+    for (int i = 0; i < Config->RightPages->count(); ++i)
+        tabs << Config->RightPages->tabText(i);
+    // The links tabs are captioned with the links of DEP through FLD_ID_PAR
+    // and FLD_ID_CHI, the others with the objects.
+    EXPECT_EQ(tabs, QStringList({"Поля", "Подчинённые объекты", "Главные объекты", "Карточки", "Таблицы",
+                                 "Книги деталей"}));
+    EXPECT_EQ(tabs[1], DepObj->ParentList->GetByFld(Fld("DEP", "FLD_ID_PAR"))->Capt);
+    EXPECT_EQ(tabs[2], DepObj->ParentList->GetByFld(Fld("DEP", "FLD_ID_CHI"))->Capt);
+    // Each tab holds its own grid.
+    const std::pair<int, TWinTbl*> homes[] = {{0, Config->WinTblFld.get()},        {1, Config->WinTblDepChildObj.get()},
+                                              {1, Config->WinTblChildTbl.get()},   {2, Config->WinTblParent.get()},
+                                              {3, Config->WinTblCard.get()},       {4, Config->WinTblTbl.get()},
+                                              {5, Config->WinTblDetBook.get()}};
+    for (const auto& [tab, grid] : homes)
+        EXPECT_TRUE(Config->RightPages->widget(tab)->isAncestorOf(grid->Panel)) << tab;
+    EXPECT_TRUE(Config->RightPages->widget(1)->isAncestorOf(Config->TblTreeChild->Panel));
+    EXPECT_TRUE(Config->RightPages->widget(3)->isAncestorOf(Config->WinCardConf->Panel));
+    EXPECT_TRUE(Config->RightPages->widget(4)->isAncestorOf(Config->TblTree->Panel));
+    EXPECT_TRUE(Config->RightPages->widget(5)->isAncestorOf(Config->WinDetCheckList->Panel));
+
+    EXPECT_TRUE(IsOpen(*Config->WinTblObj));
+    EXPECT_NE(RowOf(*Config->WinTblObj, "DOC"), -1);
+    EXPECT_NE(RowOf(*Config->WinTblObj, "OBJ"), -1);
+    EXPECT_TRUE(Config->WinTblObj->FocusedRecId().IsNull());
+    for (TWinTbl* grid : RightGrids()) {
+        SCOPED_TRACE(grid->Tbl->Name.toStdString());
+        EXPECT_FALSE(IsOpen(*grid));
+        EXPECT_EQ(grid->vt->model()->rowCount(), 0);
+        EXPECT_FALSE(grid->WinToolBar->operator[](0)->Enabled());
+    }
+    EXPECT_TRUE(TreeDump(Config->TblTree->vt).isEmpty());
+    EXPECT_TRUE(TreeDump(Config->TblTreeChild->vt).isEmpty());
+    EXPECT_TRUE(TreeDump(Config->WinDetCheckList->vt).isEmpty());
+    EXPECT_EQ(Config->WinCardConf->ConfWinCard, nullptr);
+}
+
+// The objects on the left, 200 wide; on the right the grids over the
+// editors at their given heights, each tab as it is first shown.
+TEST_F(ConfWindowTest, PartsHaveTheirGivenSizes)
+{
+    OpenConfig();
+    EXPECT_EQ(Config->LeftPages->width(), 200);
+    const std::pair<TWinTbl*, int> heights[] = {{Config->WinTblDepChildObj.get(), 150},
+                                                {Config->WinTblChildTbl.get(), 100},
+                                                {Config->WinTblCard.get(), 100},
+                                                {Config->WinTblTbl.get(), 100},
+                                                {Config->WinTblDetBook.get(), 100}};
+    for (const auto& [grid, height] : heights) {
+        ShowTabOf(grid->Panel);
+        EXPECT_EQ(grid->Panel->height(), height) << grid->Tbl->Name.toStdString();
+    }
+}
+
+// Without one of the grid definitions it is made of, the window is not made
+// and shows nothing: the grid's load names the object.
+TEST_F(ConfWindowTest, AMissingGridDefinitionFailsTheWindow)
+{
+    const struct {
+        const char* Name;
+        const char* Table;
+        const char* Capt;
+    } cases[] = {
+        {"Obj", "OBJ", "Объекты"},   {"Fld", "FLD", "Поля"},      {"ChildLink", "DEP", "Связи"},
+        {"ParentLink", "DEP", "Связи"}, {"Tbl", "TBL", "Таблицы"}, {"Card", "CARD", "Карточки"},
+        {"DetBook", "DETBOOK", "Книги деталей"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec(QString("delete from TBL where TBL_NAME = '%1' and OBJ_ID = %2").arg(c.Name).arg(Obj(c.Table)->Id));
+        EXPECT_EQ(Raised([&] { Config = std::make_unique<TConfig>(Area.get()); }),
+                  QString("Для объекта \"%1\" (%2) таблица не создана").arg(c.Capt, c.Table));
+        EXPECT_EQ(Config, nullptr);
+        ProcessEvents();
+        EXPECT_TRUE(Area->subWindowList().isEmpty());
+        DBRollback();
+    }
+    // With every definition back the window is made.
+    OpenConfig();
+    EXPECT_EQ(Area->subWindowList().size(), 1);
+}
+
+// Each object focused in turn: every grid, the column tree and the check
+// list show that object's rows and nothing of the object before.
+TEST_F(ConfWindowTest, EachFocusedObjectFillsTheRightHandSideWithItsRowsOnly)
+{
+    const QStringList objectCapts{"Документы", "Строки", "Заметки", "Задачи", "Клиенты", "Сотрудники", "Города",
+                                  "Заказы"};
+    const QStringList gridNames{"DOC", "LINE_BY_DOC", "NOTE_BY_DOC", "TASK_BY_DOC", "TASK", "Orders"};
+    const QStringList cardNames{"DOC", "LINE", "NOTE", "TASK"};
+    const struct {
+        const char* Table;
+        QStringList Fields, ChildLinks, ParentLinks, Cards, Grids, Books, Details, TreeHas, TreeHasNot;
+    } cases[] = {
+        {"DOC",
+         {"DOC_ID", "DOC_NAME", "DOC_QTY", "DOC_DONE", "DOC_CODE", "DOC_TOTAL", "DOC_DOUBLE"},
+         {"Строки", "Заметки", "Задачи"},
+         {},
+         {"DOC"},
+         {"DOC"},
+         {"DOC"},
+         {"Строки", "Заметки", "Задачи"},
+         {"Название", "Итого", "Вдвойне"},
+         {"Строка", "Номер"}},
+        {"LINE",
+         {"LINE_ID", "DOC_ID", "LINE_NAME", "LINE_SUM"},
+         {},
+         {"Документы"},
+         {"LINE"},
+         {"LINE_BY_DOC"},
+         {},
+         {},
+         {"Документ", "Строка", "Сумма строки"},
+         {"Название", "Номер"}},
+        {"ORD",
+         {"ORD_ID", "ORD_NUM", "ORD_DATE", "CUST_ID", "MGR_ID"},
+         {},
+         {"Клиенты", "Сотрудники"},
+         {},
+         {"Orders", "Orders"},
+         {},
+         {},
+         {"Номер", "Дата", "Покупатель", "Менеджер"},
+         {"Строка", "Итого"}},
+        {"DOC",
+         {"DOC_ID", "DOC_NAME", "DOC_QTY", "DOC_DONE", "DOC_CODE", "DOC_TOTAL", "DOC_DOUBLE"},
+         {"Строки", "Заметки", "Задачи"},
+         {},
+         {"DOC"},
+         {"DOC"},
+         {"DOC"},
+         {"Строки", "Заметки", "Задачи"},
+         {"Название", "Итого", "Вдвойне"},
+         {"Номер", "Покупатель"}},
+    };
+    OpenConfig();
+    QStringList fieldNames;
+    for (const auto& c : cases)
+        fieldNames << c.Fields;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        Focus(*Config->WinTblObj, c.Table);
+        TObj* obj = Obj(c.Table);
+        EXPECT_EQ(Config->WinTblObj->CurrentObj, obj);
+        EXPECT_EQ(RowKeys(*Config->WinTblFld, fieldNames), Sorted(c.Fields));
+        EXPECT_EQ(RowKeys(*Config->WinTblDepChildObj, objectCapts), Sorted(c.ChildLinks));
+        EXPECT_EQ(RowKeys(*Config->WinTblParent, objectCapts), Sorted(c.ParentLinks));
+        EXPECT_EQ(RowKeys(*Config->WinTblCard, cardNames), Sorted(c.Cards));
+        EXPECT_EQ(RowKeys(*Config->WinTblTbl, gridNames), Sorted(c.Grids));
+        EXPECT_EQ(RowKeys(*Config->WinTblDetBook, {"DOC"}), Sorted(c.Books));
+        // The grids that add records under the object know it.
+        for (TWinTbl* grid : {static_cast<TWinTbl*>(Config->WinTblFld.get()),
+                              static_cast<TWinTbl*>(Config->WinTblDepChildObj.get()),
+                              static_cast<TWinTbl*>(Config->WinTblCard.get()),
+                              static_cast<TWinTbl*>(Config->WinTblTbl.get()),
+                              static_cast<TWinTbl*>(Config->WinTblDetBook.get())})
+            EXPECT_EQ(grid->Info.ParentObj, obj) << grid->Tbl->Name.toStdString();
+        // No link focused yet: the link's grids stay closed.
+        EXPECT_FALSE(IsOpen(*Config->WinTblChildTbl));
+        EXPECT_EQ(TopLevel(Config->WinDetCheckList->vt), c.Details);
+        const QStringList tree = TopLevel(Config->TblTree->vt);
+        for (const QString& node : c.TreeHas)
+            EXPECT_TRUE(tree.contains(node)) << node.toStdString() << " in " << tree.join(", ").toStdString();
+        for (const QString& node : c.TreeHasNot)
+            EXPECT_FALSE(tree.contains(node)) << node.toStdString() << " in " << tree.join(", ").toStdString();
+    }
+}
+
+// Refreshing the objects grid leaves no object focused: everything on the
+// right closes and empties, the editors under the grids included.
+TEST_F(ConfWindowTest, WithNoObjectFocusedEverythingOnTheRightIsClosedAndEmpty)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    Focus(*Config->WinTblCard, "DOC");
+    Focus(*Config->WinTblTbl, "DOC");
+    Focus(*Config->WinTblDetBook, "DOC");
+    Focus(*Config->WinTblDepChildObj, "Строки");
+    ASSERT_NE(Config->WinCardConf->ConfWinCard, nullptr);
+    ASSERT_FALSE(TreeDump(Config->TblTree->vt).isEmpty());
+    ASSERT_FALSE(TreeDump(Config->TblTreeChild->vt).isEmpty());
+    ASSERT_TRUE(IsOpen(*Config->WinTblChildTbl));
+
+    ShowTabOf(Config->WinTblObj->Panel);
+    Press(Config->WinTblObj->vt, Qt::Key_F5);
+    ProcessEvents();
+    ASSERT_TRUE(Config->WinTblObj->FocusedRecId().IsNull());
+    EXPECT_EQ(Config->WinTblObj->CurrentObj, nullptr);
+    EXPECT_TRUE(IsOpen(*Config->WinTblObj));
+    for (TWinTbl* grid : RightGrids()) {
+        SCOPED_TRACE(grid->Tbl->Name.toStdString());
+        EXPECT_FALSE(IsOpen(*grid));
+        EXPECT_EQ(grid->vt->model()->rowCount(), 0);
+    }
+    EXPECT_TRUE(TreeDump(Config->TblTree->vt).isEmpty());
+    EXPECT_TRUE(TreeDump(Config->TblTreeChild->vt).isEmpty());
+    EXPECT_TRUE(TreeDump(Config->WinDetCheckList->vt).isEmpty());
+    EXPECT_EQ(Config->WinDetCheckList->Obj(), nullptr);
+    EXPECT_EQ(Config->WinCardConf->ConfWinCard, nullptr);
+}
+
+// A link focused in the child links grid opens its grids and the column tree
+// over its child object; a grid focused there ticks its columns.
+TEST_F(ConfWindowTest, FocusedLinkShowsItsGridsAndTheColumnsOfTheFocusedOne)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    const struct {
+        const char* Link;
+        TObjLink* ObjLink;
+        QStringList Grids;
+        const char* Grid;
+        QStringList Ticked;
+        QString TreeHas;
+    } cases[] = {
+        {"Строки", LineLink, {"LINE_BY_DOC"}, "LINE_BY_DOC", {"Строка", "Сумма строки"}, "Строка"},
+        {"Задачи", TaskLink, {"TASK_BY_DOC"}, "TASK_BY_DOC", {"Задача", "Открыта"}, "Задача"},
+        {"Заметки", NoteLink, {"NOTE_BY_DOC"}, "NOTE_BY_DOC", {"Заметка"}, "Заметка"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        Focus(*Config->WinTblDepChildObj, c.Link);
+        EXPECT_EQ(Config->WinTblDepChildObj->CurrentObjLink, c.ObjLink);
+        EXPECT_EQ(RowKeys(*Config->WinTblChildTbl, {"LINE_BY_DOC", "NOTE_BY_DOC", "TASK_BY_DOC", "TASK", "DOC"}),
+                  c.Grids);
+        EXPECT_EQ(Config->WinTblChildTbl->Info.ObjLink, c.ObjLink);
+        EXPECT_TRUE(TopLevel(Config->TblTreeChild->vt).contains(c.TreeHas));
+        EXPECT_TRUE(Config->TblTreeChild->TblId().IsNull());
+        EXPECT_TRUE(TickedPaths(Config->TblTreeChild->vt).isEmpty());
+        Focus(*Config->WinTblChildTbl, c.Grid);
+        EXPECT_EQ(Config->TblTreeChild->TblId().AsInteger(), TblIdOf(c.Grid));
+        EXPECT_EQ(TickedPaths(Config->TblTreeChild->vt), c.Ticked);
+    }
+}
+
+// A definition focused on its tab is loaded into the editor under the grid.
+TEST_F(ConfWindowTest, FocusedDefinitionIsShownInItsEditor)
+{
+    const struct {
+        const char* Name;
+        std::function<TWinTbl&(TConfig&)> Grid;
+        std::function<bool(TConfig&)> Empty;
+        std::function<void(TConfig&)> Check;
+    } cases[] = {
+        {"grid",
+         [](TConfig& c) -> TWinTbl& { return *c.WinTblTbl; },
+         [](TConfig& c) { return c.TblTree->TblId().IsNull() && TickedPaths(c.TblTree->vt).isEmpty(); },
+         [this](TConfig& c) {
+             EXPECT_EQ(c.TblTree->TblId().AsInteger(), TblIdOf("DOC"));
+             EXPECT_EQ(TickedPaths(c.TblTree->vt),
+                       QStringList({"Название", "Количество", "Готов", "Код", "Итого", "Вдвойне"}));
+         }},
+        {"card",
+         [](TConfig& c) -> TWinTbl& { return *c.WinTblCard; },
+         [](TConfig& c) { return c.WinCardConf->ConfWinCard == nullptr; },
+         [this](TConfig& c) {
+             EXPECT_EQ(c.WinCardConf->CardId().AsInteger(), CardIdOf("DOC"));
+             ASSERT_NE(c.WinCardConf->ConfWinCard, nullptr);
+             EXPECT_EQ(c.WinCardConf->ConfWinCard->Card->Name, "DOC");
+             EXPECT_EQ(c.WinCardConf->ConfWinCard->Card->Obj, Doc);
+         }},
+        {"detail book",
+         [](TConfig& c) -> TWinTbl& { return *c.WinTblDetBook; },
+         [](TConfig& c) { return WithBoxes(TreeDump(c.WinDetCheckList->vt)).isEmpty(); },
+         [](TConfig& c) {
+             EXPECT_EQ(TreeDump(c.WinDetCheckList->vt), QStringList({"Строки [x]", "Заметки [ ]", "Задачи [x]"}));
+         }},
+    };
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(c.Empty(*Config));
+        Focus(c.Grid(*Config), "DOC");
+        c.Check(*Config);
+    }
+}
+
+// Outside developer mode a system object or field is refused before any
+// question, and nothing changes.
+TEST_F(ConfWindowTest, SystemRecordsAreRefusedOutsideDeveloperMode)
+{
+    const struct {
+        const char* Name;
+        const char* Field;  // none: the object itself
+        const char* Message;
+    } cases[] = {
+        {"object", nullptr, "Системный объект удалить нельзя"},
+        {"field", "USR_NAME", "Системное поле удалить нельзя"},
+    };
+    ASSERT_TRUE(Usr->Sys);
+    ASSERT_TRUE(Fld("USR", "USR_NAME")->Sys);
+    OpenConfig();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Focus(*Config->WinTblObj, "USR");
+        TWinTbl& grid = c.Field ? static_cast<TWinTbl&>(*Config->WinTblFld) : *Config->WinTblObj;
+        if (c.Field)
+            Focus(grid, c.Field);
+        const QStringList rows = Shown(grid);
+        const int focused = grid.vt->currentIndex().row();
+        QString message;
+        PressDelete(grid, {{QMessageBox::Ok, &message}});
+        EXPECT_EQ(message, c.Message);
+        EXPECT_EQ(Shown(grid), rows);
+        EXPECT_EQ(grid.vt->currentIndex().row(), focused);
+        EXPECT_EQ(Obj("USR"), Usr);
+        EXPECT_NE(Usr->FldList->GetFldByFldName("USR_NAME"), nullptr);
+        EXPECT_EQ(ObjRows("USR"), 1);
+        EXPECT_TRUE(TableExists("USR"));
+        EXPECT_TRUE(Columns("USR").contains("USR_NAME"));
+    }
+}
+
+// In developer mode a system object goes after the usual question: its
+// table, sequence and catalogue rows, and its link from the parent object.
+TEST_F(ConfWindowTest, DeveloperModeDeletesASystemObjectWithItsLinks)
+{
+    TObj* scrap = AddObject("SCRAP", "Черновики");
+    TFld* cust = AddField(scrap, "CUST_ID", ftFK, 0, false, "Клиент");
+    AddLink(Cust, cust, fkNoAction);
+    DBCommit();
+    Exec("update OBJ set OBJ_SYS = 1 where OBJ_TABLE = 'SCRAP'");
+    DBCommit();
+    Reload();
+    scrap = Obj("SCRAP");
+    ASSERT_TRUE(scrap->Sys);
+    const int scrapId = scrap->Id, custFld = Fld("SCRAP", "CUST_ID")->Id;
+    const int custLinks = Cust->ChildList->Count();
+    ASSERT_NE(Cust->ChildList->GetByChiObjTable("SCRAP"), nullptr);
+    DevMode = true;
+    OpenConfig();
+
+    Focus(*Config->WinTblObj, "SCRAP");
+    const int rows = int(Shown(*Config->WinTblObj).size());
+    QString question;
+    PressDelete(*Config->WinTblObj, {{QMessageBox::Yes, &question}});
+    EXPECT_EQ(question, "Удалить запись?");
+    EXPECT_EQ(RowOf(*Config->WinTblObj, "SCRAP"), -1);
+    EXPECT_EQ(int(Shown(*Config->WinTblObj).size()), rows - 1);
+    EXPECT_EQ(Obj("SCRAP"), nullptr);
+    EXPECT_EQ(ObjList->GetObjById(scrapId), nullptr);
+    EXPECT_EQ(Cust->ChildList->GetByChiObjTable("SCRAP"), nullptr);
+    EXPECT_EQ(Cust->ChildList->Count(), custLinks - 1);
+    EXPECT_FALSE(TableExists("SCRAP"));
+    EXPECT_FALSE(SequenceExists("SCRAP_ID"));
+    EXPECT_EQ(ObjRows("SCRAP"), 0);
+    EXPECT_EQ(Scalar(QString("select count(*) from FLD where OBJ_ID = %1").arg(scrapId)), "0");
+    EXPECT_EQ(Scalar(QString("select count(*) from DEP where FLD_ID_CHI = %1").arg(custFld)), "0");
+    // The focus went on to another object, whose rows the grids show.
+    ASSERT_NE(Config->WinTblObj->CurrentObj, nullptr);
+    EXPECT_TRUE(IsOpen(*Config->WinTblFld));
+    EXPECT_EQ(Config->WinTblFld->Info.ParentObj, Config->WinTblObj->CurrentObj);
+}
+
+// A field of type fk takes its link out of both objects; any other field
+// leaves the links alone. The column goes from the database either way.
+TEST_F(ConfWindowTest, DeletingAFieldFollowsItsLinkOnlyForALinkField)
+{
+    const struct {
+        const char* Field;
+        bool LinkGoes;
+    } cases[] = {{"NOTE_TEXT", false}, {"DOC_ID", true}};
+    OpenConfig();
+    const int linkId = NoteLink->Id;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Field);
+        Focus(*Config->WinTblObj, "NOTE");
+        Focus(*Config->WinTblFld, c.Field);
+        const int fldId = Fld("NOTE", c.Field)->Id;
+        const int docChildren = Doc->ChildList->Count(), noteParents = Note->ParentList->Count();
+        const int rows = int(Shown(*Config->WinTblFld).size());
+        QString question;
+        PressDelete(*Config->WinTblFld, {{QMessageBox::Yes, &question}});
+        EXPECT_EQ(question, "Удалить запись?");
+        EXPECT_EQ(RowOf(*Config->WinTblFld, c.Field), -1);
+        EXPECT_EQ(int(Shown(*Config->WinTblFld).size()), rows - 1);
+        EXPECT_EQ(Note->FldList->GetFldByFldName(c.Field), nullptr);
+        EXPECT_FALSE(Columns("NOTE").contains(c.Field));
+        EXPECT_TRUE(Columns("NOTE").contains("NOTE_ID not null"));
+        EXPECT_EQ(Scalar(QString("select count(*) from FLD where FLD_ID = %1").arg(fldId)), "0");
+        EXPECT_EQ(Doc->ChildList->Count(), docChildren - (c.LinkGoes ? 1 : 0));
+        EXPECT_EQ(Note->ParentList->Count(), noteParents - (c.LinkGoes ? 1 : 0));
+        EXPECT_EQ(Doc->ChildList->GetById(linkId) == nullptr, c.LinkGoes);
+        EXPECT_EQ(Scalar(QString("select count(*) from DEP where DEP_ID = %1").arg(linkId)), c.LinkGoes ? "0" : "1");
+        EXPECT_EQ(ForeignKey("NOTE", "DOC_ID").isEmpty(), c.LinkGoes);
+    }
+}
+
+// A link deleted on the child links tab takes the child's fk field with it,
+// in the model and in the database; the check list of the focused detail
+// book is rebuilt without it.
+TEST_F(ConfWindowTest, DeletingALinkRemovesTheChildsFieldAndRebuildsTheCheckList)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    Focus(*Config->WinTblDetBook, "DOC");
+    ASSERT_EQ(TreeDump(Config->WinDetCheckList->vt), QStringList({"Строки [x]", "Заметки [ ]", "Задачи [x]"}));
+    const int linkId = NoteLink->Id, fldId = Fld("NOTE", "DOC_ID")->Id;
+    const int noteFields = Note->FldList->Count();
+
+    Focus(*Config->WinTblDepChildObj, "Заметки");
+    QString question;
+    PressDelete(*Config->WinTblDepChildObj, {{QMessageBox::Yes, &question}});
+    EXPECT_EQ(question, "Удалить запись?");
+    EXPECT_EQ(RowKeys(*Config->WinTblDepChildObj, {"Строки", "Заметки", "Задачи"}), Sorted({"Строки", "Задачи"}));
+    EXPECT_EQ(Doc->ChildList->GetById(linkId), nullptr);
+    EXPECT_EQ(Doc->ChildList->GetByChiObjTable("NOTE"), nullptr);
+    EXPECT_EQ(Note->ParentList->Count(), 0);
+    EXPECT_EQ(Note->FldList->GetFldByFldName("DOC_ID"), nullptr);
+    EXPECT_EQ(Note->FldList->Count(), noteFields - 1);
+    EXPECT_FALSE(Columns("NOTE").contains("DOC_ID"));
+    EXPECT_TRUE(ForeignKey("NOTE", "DOC_ID").isEmpty());
+    EXPECT_EQ(Scalar(QString("select count(*) from DEP where DEP_ID = %1").arg(linkId)), "0");
+    EXPECT_EQ(Scalar(QString("select count(*) from FLD where FLD_ID = %1").arg(fldId)), "0");
+    EXPECT_EQ(TreeDump(Config->WinDetCheckList->vt), QStringList({"Строки [x]", "Задачи [x]"}));
+    EXPECT_EQ(Config->WinDetCheckList->DetBookId().AsInteger(),
+              Scalar("select DETBOOK_ID from DETBOOK where DETBOOK_NAME = 'DOC'").toInt());
+}
+
+// The parent links are shown only: no command is offered, no key and no
+// double click opens or changes anything, and a hint says so.
+TEST_F(ConfWindowTest, ParentLinksAreShownOnly)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "LINE");
+    TWinTbl& grid = *Config->WinTblParent;
+    ShowTabOf(grid.Panel);
+    QLabel* hint = nullptr;
+    for (QLabel* label : Config->RightPages->currentWidget()->findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            hint = label;
+    ASSERT_NE(hint, nullptr) << "no hint on the parent links tab";
+
+    Focus(grid, "Документы");
+    const QStringList rows = Shown(grid);
+    ASSERT_EQ(rows.size(), 1);
+    for (const char* capt : {"Добавить", "Изменить", "Удалить", "Обновить"}) {
+        QAbstractButton* b = ToolButton(grid, capt);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible()) << capt;
+        EXPECT_FALSE(b->isEnabled()) << capt;
+    }
+    {
+        TNoModal none;
+        for (Qt::Key key : {Qt::Key_Insert, Qt::Key_Delete, Qt::Key_F2, Qt::Key_F5}) {
+            Press(grid.vt, key);
+            ProcessEvents();
+        }
+        const QRect cell = grid.vt->visualRect(grid.vt->currentIndex());
+        QTest::mouseDClick(grid.vt->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ProcessEvents();
+    }
+    EXPECT_EQ(Shown(grid), rows);
+    EXPECT_TRUE(IsOpen(grid));
+    EXPECT_EQ(Scalar(QString("select count(*) from DEP where DEP_ID = %1").arg(LineLink->Id)), "1");
+    EXPECT_EQ(Line->ParentList->GetByFld(Fld("LINE", "DOC_ID")), LineLink);
+}
+
+// A field added on its card and a field deleted in the fields grid rebuild
+// the column tree of the focused grid definition, which stays loaded.
+TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    Focus(*Config->WinTblTbl, "DOC");
+    const int tblId = TblIdOf("DOC");
+    const QStringList ticked = TickedPaths(Config->TblTree->vt);
+    ASSERT_TRUE(ticked.contains("Количество"));
+    ASSERT_FALSE(TopLevel(Config->TblTree->vt).contains("Страниц"));
+
+    ShowTabOf(Config->WinTblFld->Panel);
+    WhenCard([&](QDialog* form) {
+        Pick(EditorOf(form, "Тип"), "integer");
+        Retype(EditorOf(form, "Поле"), "doc_pages");
+        Retype(EditorOf(form, "Наименование"), "Страниц");
+        Click(ButtonOf(form, "ОК"));
+    });
+    Press(Config->WinTblFld->vt, Qt::Key_Insert);
+    ProcessEvents();
+    ASSERT_NE(Doc->FldList->GetFldByFldName("DOC_PAGES"), nullptr);
+    EXPECT_NE(RowOf(*Config->WinTblFld, "DOC_PAGES"), -1);
+    EXPECT_TRUE(TopLevel(Config->TblTree->vt).contains("Страниц"));
+    EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
+    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked);
+
+    Focus(*Config->WinTblFld, "DOC_QTY");
+    PressDelete(*Config->WinTblFld, {{QMessageBox::Yes}});
+    ASSERT_EQ(Doc->FldList->GetFldByFldName("DOC_QTY"), nullptr);
+    const QStringList top = TopLevel(Config->TblTree->vt);
+    EXPECT_FALSE(top.contains("Количество"));
+    EXPECT_TRUE(top.contains("Страниц"));
+    EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
+    QStringList rest = ticked;
+    rest.removeAll("Количество");
+    EXPECT_EQ(TickedPaths(Config->TblTree->vt), rest);
+}
+
+// The database refuses to drop a table another table still refers to: its
+// message is shown, and the row, the model and the database stay.
+TEST_F(ConfWindowTest, ARefusedDropKeepsRowModelAndDatabase)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    const QStringList rows = Shown(*Config->WinTblObj);
+    const int focused = Config->WinTblObj->vt->currentIndex().row();
+    const QString fldRows = Scalar(QString("select count(*) from FLD where OBJ_ID = %1").arg(Doc->Id));
+    const QString depRows = Scalar("select count(*) from DEP");
+    const int children = Doc->ChildList->Count();
+    QString question, message;
+    PressDelete(*Config->WinTblObj, {{QMessageBox::Yes, &question}, {QMessageBox::Ok, &message}});
+    EXPECT_EQ(question, "Удалить запись?");
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_NE(message, question);
+    EXPECT_TRUE(message.contains("DOC")) << message.toStdString();
+
+    EXPECT_EQ(Shown(*Config->WinTblObj), rows);
+    EXPECT_EQ(Config->WinTblObj->vt->currentIndex().row(), focused);
+    EXPECT_EQ(Config->WinTblObj->CurrentObj, Doc);
+    EXPECT_EQ(Obj("DOC"), Doc);
+    EXPECT_EQ(Doc->ChildList->Count(), children);
+    EXPECT_EQ(Line->ParentList->GetByFld(Fld("LINE", "DOC_ID")), LineLink);
+    EXPECT_TRUE(TableExists("DOC"));
+    EXPECT_TRUE(SequenceExists("DOC_ID"));
+    EXPECT_EQ(ObjRows("DOC"), 1);
+    EXPECT_EQ(Scalar(QString("select count(*) from FLD where OBJ_ID = %1").arg(Doc->Id)), fldRows);
+    EXPECT_EQ(Scalar("select count(*) from DEP"), depRows);
+    // The session goes on: the next object's rows are read.
+    Focus(*Config->WinTblObj, "LINE");
+    EXPECT_EQ(RowKeys(*Config->WinTblParent, {"Документы"}), QStringList{"Документы"});
+}
+
+// The objects grid of a small window fills its rows area; the window made
+// larger, the grid shows rows down to its new bottom.
+TEST_F(ConfWindowTest, TheObjectsGridFillsTheWindowWhenItGrows)
+{
+    for (int i = 1; i <= 150; ++i)
+        Exec(QString("insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_CAPT, OBJ_REF, OBJ_META, OBJ_SYS) "
+                     "values (gen_id(OBJ_ID, 1), 'FILL_%1', 'Заполнение %1', 0, 0, 0)")
+                 .arg(i, 3, 10, QChar('0')));
+    DBCommit();
+    Area->resize(700, 260);
+    ProcessEvents();
+    OpenConfig();
+    TWinTbl& grid = *Config->WinTblObj;
+    QTreeView* vt = grid.vt;
+    const auto lastBottom = [vt] {
+        const int last = vt->model()->rowCount() - 1;
+        return last < 0 ? -1 : vt->visualRect(vt->model()->index(last, 1)).bottom();
+    };
+    const int smallRows = vt->model()->rowCount();
+    const int smallHeight = vt->viewport()->height();
+    ASSERT_GT(smallHeight, 0);
+    EXPECT_GE(lastBottom(), smallHeight - 1);
+    ASSERT_FALSE(grid.IBSQLSelect->Eof()) << "the small window shows every object";
+
+    Area->resize(1200, 1000);
+    Config->SubWindow()->resize(Area->viewport()->size());
+    ProcessEvents();
+    const int bigHeight = vt->viewport()->height();
+    ASSERT_GT(bigHeight, smallHeight + 200);
+    EXPECT_GT(vt->model()->rowCount(), smallRows);
+    EXPECT_GE(lastBottom(), bigHeight - 1) << vt->model()->rowCount() << " rows";
+    EXPECT_FALSE(grid.IBSQLSelect->Eof()) << "the large window shows every object";
+}
+
+// ---------------------------------------------------------------------------
+// The shell: "Конфигуратор" under "Настройки" opens the one configurator
+// window and brings it to the front when chosen again.
+
+class ConfShellTest : public WinAtrContentTest {
+protected:
+    void SetUp() override
+    {
+        WinAtrContentTest::SetUp();
+        Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (gen_id(USR_ID, 1), 'tester', 'Иван Тестов')");
+        DBCommit();
+        // The shell connects by itself, through client.ini.
+        FreeMeta();
+        Disconnect();
+        Ini = std::make_unique<TClientIni>(("[DataBase]\nDataBaseName=" + DbPath + "\n").toUtf8());
+        Registered = WinAtrClasses().size();
+        RegisterConfigClasses();
+    }
+
+    void TearDown() override
+    {
+        Main.reset();
+        ConfigFactory = nullptr;
+        auto& classes = WinAtrClasses();
+        classes.erase(classes.begin() + std::ptrdiff_t(Registered), classes.end());
+        Ini.reset();
+        WinAtrContentTest::TearDown();
+    }
+
+    // Shows the main window and logs in as tester in the dialog that comes.
+    void StartAndLogin()
+    {
+        Main = std::make_unique<TMainForm>();
+        bool answered = false;
+        WhenModal([&](QWidget* w) {
+            auto* dialog = dynamic_cast<TLoginForm*>(w);
+            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+            dialog->leLogin->setText("tester");
+            QTest::mouseClick(dialog->btOk, Qt::LeftButton);
+            answered = true;
+        });
+        Main->show();
+        for (int i = 0; i < 500 && !answered; ++i)
+            QTest::qWait(10);
+        ASSERT_TRUE(answered);
+        ProcessEvents();
+        ASSERT_TRUE(Main->InitedMainForm);
+    }
+
+    QAction* Item(QMenu* menu, const QString& caption)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text() == caption)
+                return a;
+        ADD_FAILURE() << "no item " << caption.toStdString();
+        return nullptr;
+    }
+
+    std::vector<TConfig*> Configurators() const
+    {
+        std::vector<TConfig*> found;
+        for (int i = 0; i < MDIList->Count(); ++i)
+            if (auto* c = dynamic_cast<TConfig*>((*MDIList)[i]))
+                found.push_back(c);
+        return found;
+    }
+
+    size_t Registered = 0;
+    std::unique_ptr<TClientIni> Ini;
+    std::unique_ptr<TMainForm> Main;
+};
+
+TEST_F(ConfShellTest, TheConfiguratorItemOpensOneWindowAndBringsItForward)
+{
+    StartAndLogin();
+    Main->resize(1200, 860);
+    ProcessEvents();
+    EXPECT_TRUE(Main->miSetup->menuAction()->isVisible());
+    QAction* conf = Item(Main->miSetup, "Конфигуратор");
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf, Main->miConf);
+    ASSERT_TRUE(conf->isEnabled());
+
+    conf->trigger();
+    ProcessEvents();
+    ASSERT_EQ(MDIList->Count(), 1);
+    ASSERT_EQ(Configurators().size(), 1u);
+    TConfig* config = Configurators()[0];
+    EXPECT_EQ(config->MDIType, mtConfig);
+    EXPECT_EQ(config->Obj, nullptr);
+    EXPECT_EQ(config->Form->windowTitle(), "Конфигуратор");
+    EXPECT_TRUE(IsOpen(*config->WinTblObj));
+    EXPECT_EQ(Main->MDIArea->activeSubWindow(), config->SubWindow());
+
+    // A data window in front of it; the item again brings it back.
+    QAction* docs = Item(Main->miModul, "Документы");
+    ASSERT_NE(docs, nullptr);
+    docs->trigger();
+    ProcessEvents();
+    ASSERT_EQ(MDIList->Count(), 2);
+    ASSERT_NE(Main->MDIArea->activeSubWindow(), config->SubWindow());
+    conf->trigger();
+    ProcessEvents();
+    EXPECT_EQ(MDIList->Count(), 2);
+    EXPECT_EQ(Configurators(), std::vector<TConfig*>{config});
+    EXPECT_EQ(Main->MDIArea->subWindowList().size(), 2);
+    EXPECT_EQ(Main->MDIArea->activeSubWindow(), config->SubWindow());
+
+    (*MDIList)[1]->Show();
+    ProcessEvents();
+    EXPECT_EQ(MDIList->Show(mtConfig, nullptr), config);
+    EXPECT_EQ(Main->MDIArea->activeSubWindow(), config->SubWindow());
+    EXPECT_EQ(Configurators().size(), 1u);
+}
+
+// Without the grid definition of the parent links the item shows the load's
+// error and leaves no window behind.
+TEST_F(ConfShellTest, AConfiguratorThatCannotBeMadeShowsTheErrorAndNoWindow)
+{
+    StartAndLogin();
+    Exec("delete from TBL where TBL_NAME = 'ParentLink'");
+    DBCommit();
+    QString message;
+    AnswerMessageBox(QMessageBox::Ok, &message);
+    Main->miConf->trigger();
+    ProcessEvents();
+    EXPECT_EQ(message, "Для объекта \"Связи\" (DEP) таблица не создана");
+    EXPECT_EQ(MDIList->Count(), 0);
+    EXPECT_TRUE(Main->MDIArea->subWindowList().isEmpty());
+}
+
+}  // namespace
