@@ -26,3 +26,7 @@ private:
     QString FSql;
     QByteArray FUtf8;
 };
+
+// A failure the user has already been told about, or a step the user chose
+// to abandon: the handler stops quietly and the window stays as it is.
+class TAbort {};

@@ -380,6 +380,7 @@ void Guard(const std::function<void()>& handler)
 {
     try {
         handler();
+    } catch (const TAbort&) {
     } catch (const Error& e) {
         ShowErrorBox(e.Message());
     } catch (const std::exception& e) {

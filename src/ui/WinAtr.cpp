@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "Format.h"
 #include "Session.h"
+#include "Toolkit.h"
 
 #include <QDate>
 #include <QWidget>
@@ -147,6 +148,10 @@ void TWinAtr::SetRecId(int Value)
             throw Error(Format("Запись с ключом %d объекта \"%s\" не найдена: она удалена или больше не существует.",
                                {Value, Card->Obj->Capt}));
         CopyToCtrl(RootWinCtrl.get());
+        ReadValueList.Clear();
+        for (TWinCtrl* w : AllWinCtrls())
+            if (IsEditorCtrl(w->Ctrl->CtrlType) && Stored(w->Ctrl->Fld))
+                ReadValueList.AddItem(w->Ctrl->Fld, IBSQL->FieldByName(w->FieldName).AsVariant());
     }
     FRecId = Value;
     NewCard = false;
@@ -268,6 +273,11 @@ void TWinAtr::BuildUpdate()
         AppendText(UpdateFields, w->FieldName + " = :" + w->FieldName);
     UpdateTable = Card->Obj->Table;
     UpdateWhere = QStringList{Format("%s = %d", {FldPK->Field, FRecId})};
+    // A field another user changed since the card read it is not written
+    // over unseen: the row then takes no update.
+    for (TWinCtrl* w : ModifiedWinCtrls())
+        if (ReadValueList.GetByFld(w->Ctrl->Fld))
+            UpdateWhere << Format("and %s is not distinct from :%0:s$OLD", {w->FieldName});
 }
 
 void TWinAtr::BuildInsert()
@@ -299,6 +309,10 @@ void TWinAtr::CopyToIBSQL()
             else
                 p.SetAsVariant(entry->Value);
         }
+    if (!NewCard)
+        for (TWinCtrl* w : ModifiedWinCtrls())
+            if (const TFldValue* read = ReadValueList.GetByFld(w->Ctrl->Fld))
+                IBSQL->ParamByName(w->FieldName + "$OLD").SetAsVariant(read->Value);
     for (TWinCtrl* w : ModifiedWinCtrls()) {
         const TCtrlType t = w->Ctrl->CtrlType;
         TIBXSQLVAR& p = IBSQL->ParamByName(w->FieldName);
@@ -358,15 +372,8 @@ void TWinAtr::Post()
             CopyToIBSQL();
             if (OnBeforePost)
                 OnBeforePost(this, false, skipPost);
-            if (!skipPost) {
-                DebMsg(IBSQL->Text());
-                IBSQL->ExecQuery();
-                // Saving over a record someone deleted must not look like success.
-                if (IBSQL->RowsAffected() == 0)
-                    throw Error(Format("Запись с ключом %d объекта \"%s\" не найдена: она удалена или больше не "
-                                       "существует. Изменения не сохранены.",
-                                       {FRecId, Card->Obj->Capt}));
-            }
+            if (!skipPost)
+                ExecUpdate();
             CommitStep();
         }
     } else {
@@ -397,6 +404,74 @@ void TWinAtr::Post()
     ClearModified();
     if (OnAfterPost)
         OnAfterPost(this, wasNew, FRecId);
+}
+
+void TWinAtr::ExecUpdate()
+{
+    const std::vector<TWinCtrl*> written = ModifiedWinCtrls();
+    // What the record holds in the written fields now; empty when it is gone.
+    const auto readWritten = [&] {
+        QString fields;
+        for (TWinCtrl* w : written)
+            AppendText(fields, w->FieldName);
+        auto now = NewIBSQL();
+        now->SQL = QStringList{"select " + fields + " from " + UpdateTable,
+                               Format("where %s = %d", {FldPK->Field, FRecId})};
+        TQueryCloser closer(*now);
+        now->ExecQuery();
+        std::vector<Variant> values;
+        if (!now->Eof())
+            for (TWinCtrl* w : written)
+                values.push_back(now->FieldByName(w->FieldName).AsVariant());
+        return values;
+    };
+    for (int unexplained = 0;;) {
+        DebMsg(IBSQL->Text());
+        IBSQL->ExecQuery();
+        const bool done = IBSQL->RowsAffected() > 0;
+        const std::vector<Variant> current = readWritten();
+        // Saving over a record someone deleted must not look like success.
+        if (current.empty())
+            throw Error(Format("Запись с ключом %d объекта \"%s\" не найдена: она удалена или больше не "
+                               "существует. Изменения не сохранены.",
+                               {FRecId, Card->Obj->Capt}));
+        // The values now stored are what the next update of the card starts
+        // from, once it went through or the user chose to save over them.
+        const auto takeBaseline = [&] {
+            for (size_t i = 0; i < written.size(); ++i)
+                if (TFldValue* read = ReadValueList.GetByFld(written[i]->Ctrl->Fld))
+                    read->Value = current[i];
+        };
+        if (done) {
+            takeBaseline();
+            return;
+        }
+        QStringList changed;
+        for (size_t i = 0; i < written.size(); ++i)
+            if (TFldValue* read = ReadValueList.GetByFld(written[i]->Ctrl->Fld); read && read->Value != current[i])
+                changed << "«" + written[i]->GetCapt() + "»";
+        if (!changed.isEmpty()) {
+            const QString text =
+                Format("Пока карточка была открыта, другой пользователь изменил в записи %s: %s.\r\r"
+                       "Да — сохранить ваши значения поверх, Нет — прочитать запись заново (ваши изменения "
+                       "пропадут), Отмена — вернуться к карточке.",
+                       {changed.size() == 1 ? QString("поле") : QString("поля"), changed.join(", ")})
+                    .replace('\r', '\n');
+            const int answer = MessageDlgAt(text, mtWarning, mbYes | mbNo | mbCancel, Parent);
+            if (answer == mrNo) {
+                SetRecId(FRecId);
+                ClearModified();
+            }
+            if (answer != mrYes)
+                throw TAbort();
+        } else if (++unexplained > 1) {
+            throw Error(Format("Запись с ключом %d объекта \"%s\" не приняла изменений. Изменения не сохранены.",
+                               {FRecId, Card->Obj->Capt}));
+        }
+        // Saving over (or a field changed and changed back): the update again.
+        takeBaseline();
+        CopyToIBSQL();
+    }
 }
 
 void TWinAtr::UpdateArgFlieds()

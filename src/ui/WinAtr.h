@@ -51,6 +51,9 @@ public:
     TInfo FInfo;
     TCard* Card = nullptr;  // not owned
     TFldValueList FldValueList;
+    // The stored values the card read, by field: an update writes a field
+    // only where it still holds what was read.
+    TFldValueList ReadValueList;
     TWinAtrAfterPost OnAfterPost;
     TBeforePost OnBeforePost;
     TBeforeAction OnBeforeCommit;
@@ -101,6 +104,10 @@ protected:
     void BuildInsert();
     void BuildUpdate();
     void CommitStep();
+    // Runs the update; when no row took it, finds out why (the record is
+    // gone, or another user changed a field it writes) and lets the user
+    // save over the other's values, read the record again, or go back.
+    void ExecUpdate();
     // Every editor, depth-first, each before its children.
     std::vector<TWinCtrl*> AllWinCtrls() const;
     // The modified editors of fields that have a column, in tree order.

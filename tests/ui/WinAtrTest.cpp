@@ -502,7 +502,10 @@ TEST_F(WinAtrTest, UpdateWritesOnlyTheModifiedColumns)
     QTest::keyClick(W("ITEM_OK")->WinControl.data(), Qt::Key_Space);
     Statements.clear();
     Atr->Post();
-    EXPECT_EQ(Writes(), QStringList{"update ITEM set\nITEM_NAME = :ITEM_NAME,\rITEM_OK = :ITEM_OK\nwhere\nITEM_ID = 5"});
+    // Each written field only where it still holds what the card read.
+    EXPECT_EQ(Writes(), QStringList{"update ITEM set\nITEM_NAME = :ITEM_NAME,\rITEM_OK = :ITEM_OK\nwhere\nITEM_ID = 5\n"
+                                    "and ITEM_NAME is not distinct from :ITEM_NAME$OLD\n"
+                                    "and ITEM_OK is not distinct from :ITEM_OK$OLD"});
     EXPECT_EQ(Value("select ITEM_NAME || '|' || ITEM_QTY || '|' || ITEM_PRICE || '|' || ITEM_OK from ITEM"),
               "Болт|99|2.00|1");
     EXPECT_EQ(AfterPost, QStringList{"old:5"});
@@ -513,7 +516,9 @@ TEST_F(WinAtrTest, UpdateWritesOnlyTheModifiedColumns)
     W("CUST_ID")->SetValue(cust);
     Statements.clear();
     Atr->Post();
-    EXPECT_EQ(Writes(), QStringList{"update ITEM set\nITEM_DATE = :ITEM_DATE,\rCUST_ID = :CUST_ID\nwhere\nITEM_ID = 5"});
+    EXPECT_EQ(Writes(), QStringList{"update ITEM set\nITEM_DATE = :ITEM_DATE,\rCUST_ID = :CUST_ID\nwhere\nITEM_ID = 5\n"
+                                    "and ITEM_DATE is not distinct from :ITEM_DATE$OLD\n"
+                                    "and CUST_ID is not distinct from :CUST_ID$OLD"});
     EXPECT_EQ(Value("select ITEM_DATE || '|' || CUST_ID || '|' || ITEM_NAME from ITEM"), QString("2026-03-05|%1|Болт").arg(cust));
 
     // An unticked date is written as null.
