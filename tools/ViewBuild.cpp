@@ -43,17 +43,8 @@ int AddGrid(TObj* obj, TObjLink* link, const QString& capt, const QString& name,
 
 TCtrlType EditorKind(const TFld* fld)
 {
-    switch (fld->FldType) {
-    case ftPK:
-    case ftInteger: return ctEditInt;
-    case ftString: return ctEditStr;
-    case ftFK: return ctEditObj;
-    case ftBoolean: return ctBoolean;
-    case ftNum134: return ctEditNum134;
-    case ftNum143: return ctEditNum143;
-    case ftNum152: return ctEditNum152;
-    case ftDate: return ctDateEdit;
-    }
+    if (const std::optional<TCtrlType> kind = EditorCtrlType(fld->FldType))
+        return *kind;
     throw Error(QString("Нет редактора для типа поля %1").arg(int(fld->FldType)));
 }
 

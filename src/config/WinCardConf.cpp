@@ -1,5 +1,6 @@
 #include "WinCardConf.h"
 
+#include "EditorPanel.h"
 #include "Error.h"
 #include "Format.h"
 #include "Obj.h"
@@ -31,17 +32,8 @@ bool IsEditor(TCtrlType t) { return IsEditorCtrl(t); }
 // The kind of editor a field gets.
 TCtrlType EditorTypeOf(const TFld* fld)
 {
-    switch (fld->FldType) {
-    case ftPK:
-    case ftInteger: return ctEditInt;
-    case ftString: return ctEditStr;
-    case ftFK: return ctEditObj;
-    case ftBoolean: return ctBoolean;
-    case ftNum134: return ctEditNum134;
-    case ftNum143: return ctEditNum143;
-    case ftNum152: return ctEditNum152;
-    case ftDate: return ctDateEdit;
-    }
+    if (const std::optional<TCtrlType> kind = EditorCtrlType(fld->FldType))
+        return *kind;
     throw Error(Format("TWinCardConf.AddField: Неизвестный тип поля \"%d\"", {int(fld->FldType)}));
 }
 
@@ -49,13 +41,7 @@ TCtrlType EditorTypeOf(const TFld* fld)
 
 TWinCardConf::TWinCardConf(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(AParent)
 {
-    Panel = new QWidget(Parent);
-    auto* layout = new QVBoxLayout(Panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    WinToolBar = std::make_unique<TWinToolBar>(Owner, Panel);
-    layout->addWidget(WinToolBar->ToolBar);
-    WinToolBar->AddBtn("Сохранить", [this] { DoSave(); });
+    QVBoxLayout* layout = CreateEditorPanel(Owner, Parent, Panel, WinToolBar, [this] { DoSave(); });
 
     QSplitter* split = NewSplitter(Qt::Horizontal, Panel);
     layout->addWidget(split, 1);

@@ -1,5 +1,6 @@
 #include "WinDetCheckList.h"
 
+#include "EditorPanel.h"
 #include "Obj.h"
 #include "Session.h"
 
@@ -14,13 +15,7 @@ TCheckItem* ItemOf(TCheckNode* node) { return *std::any_cast<TCheckItem*>(&node-
 
 TWinDetCheckList::TWinDetCheckList(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(AParent)
 {
-    Panel = new QWidget(Parent);
-    auto* layout = new QVBoxLayout(Panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    WinToolBar = std::make_unique<TWinToolBar>(Owner, Panel);
-    layout->addWidget(WinToolBar->ToolBar);
-    WinToolBar->AddBtn("Сохранить", [this] { SaveClick(); });
+    QVBoxLayout* layout = CreateEditorPanel(Owner, Parent, Panel, WinToolBar, [this] { SaveClick(); });
     vt = new TCheckTree(Panel);
     vt->setAccessibleName("Детали");
     vt->setRootIsDecorated(false);

@@ -1,5 +1,6 @@
 #include "WinTree.h"
 
+#include "EditorPanel.h"
 #include "Error.h"
 #include "Format.h"
 #include "Obj.h"
@@ -40,13 +41,7 @@ int SubtreeSize(const TTblFld* column)
 
 TWinTree::TWinTree(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(AParent)
 {
-    Panel = new QWidget(Parent);
-    auto* layout = new QVBoxLayout(Panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    WinToolBar = std::make_unique<TWinToolBar>(Owner, Panel);
-    layout->addWidget(WinToolBar->ToolBar);
-    WinToolBar->AddBtn("Сохранить", [this] { SaveClick(); });
+    QVBoxLayout* layout = CreateEditorPanel(Owner, Parent, Panel, WinToolBar, [this] { SaveClick(); });
     InfoLabel = new QLabel(Panel);
     InfoLabel->setWordWrap(true);
     InfoLabel->setContentsMargins(4, 2, 4, 2);

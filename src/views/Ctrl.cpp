@@ -27,3 +27,19 @@ int CtrlTypeCode(TCtrlType type) { return CtrlTypeTable().CodeOfValue(type); }
 bool IsEditorCtrl(TCtrlType type) { return type >= ctEditStr && type <= ctBoolean; }
 
 QString TCtrl::GetCapt() const { return Fld ? Fld->Capt : Capt; }
+
+std::optional<TCtrlType> EditorCtrlType(TFldType type)
+{
+    switch (type) {
+    case ftPK:
+    case ftInteger: return ctEditInt;
+    case ftString: return ctEditStr;
+    case ftFK: return ctEditObj;
+    case ftBoolean: return ctBoolean;
+    case ftNum134: return ctEditNum134;
+    case ftNum143: return ctEditNum143;
+    case ftNum152: return ctEditNum152;
+    case ftDate: return ctDateEdit;
+    }
+    return std::nullopt;
+}

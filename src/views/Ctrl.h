@@ -4,7 +4,10 @@
 
 #include "Tree.h"
 
+#include "Obj.h"
+
 #include <QString>
+#include <optional>
 
 class TFld;
 
@@ -31,6 +34,10 @@ int CtrlTypeCode(TCtrlType type);
 // True for the kinds that edit a field (everything but the root, page
 // controls and tab sheets).
 bool IsEditorCtrl(TCtrlType type);
+
+// The kind of editor a field of that type gets; none for a type outside
+// the field types.
+std::optional<TCtrlType> EditorCtrlType(TFldType type);
 
 // One control. A control whose field is missing from the catalogue keeps
 // its place without a field; the next save drops it.
