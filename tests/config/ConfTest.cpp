@@ -102,12 +102,6 @@ QAbstractButton* ToolButton(TWinTbl& grid, const QString& text)
 
 bool IsOpen(TWinTbl& grid) { return grid.IBSQLSelect->Open(); }
 
-void Pick(QWidget* editor, const QString& cell)
-{
-    PickWith(RowWith(cell));
-    ClickPick(editor);
-}
-
 // While it lives, any modal window that comes (a card, a message box) fails
 // the test and is closed, so that it cannot stall the test.
 class TNoModal {

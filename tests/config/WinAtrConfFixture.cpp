@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeView>
 #include <utility>
@@ -33,6 +35,30 @@ QStringList PickerRows(QTreeView* view)
     QStringList rows;
     for (int r = 0; r < view->model()->rowCount(); ++r)
         rows << RowText(view, r);
+    return rows;
+}
+
+void Pick(QWidget* editor, const QString& cell)
+{
+    PickWith(RowWith(cell));
+    ClickPick(editor);
+}
+
+QStringList Offered(QWidget* editor)
+{
+    QStringList rows;
+    WhenModal([&rows](QWidget* w) {
+        auto* view = w->findChild<QTreeView*>();
+        if (!view) {
+            ADD_FAILURE() << "no picker";
+            w->close();
+            return;
+        }
+        rows = PickerRows(view);
+        QTest::keyClick(view, Qt::Key_Escape);
+    });
+    ClickPick(editor);
+    rows.sort();
     return rows;
 }
 

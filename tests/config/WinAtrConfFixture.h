@@ -26,6 +26,11 @@ std::function<int(QTreeView*)> RowWith(const QString& cell);
 QStringList PickerRows(QTreeView* view);
 // Clicks the button of a link editor, the way the user opens its picker.
 void ClickPick(QWidget* editor);
+// Picks the row with the cell in the picker the link editor opens.
+void Pick(QWidget* editor, const QString& cell);
+// The rows the link editor's picker offers, sorted; the picker is left with
+// Escape.
+QStringList Offered(QWidget* editor);
 // Ticks or unticks a check box editor with a click, when it is not so already.
 void SetCheck(QWidget* editor, bool checked);
 // Whether the user can change the editor: a line editor that is not

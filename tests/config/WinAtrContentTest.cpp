@@ -10,30 +10,6 @@
 
 namespace {
 
-void Pick(QWidget* editor, const QString& cell)
-{
-    PickWith(RowWith(cell));
-    ClickPick(editor);
-}
-
-QStringList Offered(QWidget* editor)
-{
-    QStringList rows;
-    WhenModal([&rows](QWidget* w) {
-        auto* view = w->findChild<QTreeView*>();
-        if (!view) {
-            ADD_FAILURE() << "no picker";
-            w->close();
-            return;
-        }
-        rows = PickerRows(view);
-        QTest::keyClick(view, Qt::Key_Escape);
-    });
-    ClickPick(editor);
-    rows.sort();
-    return rows;
-}
-
 TEST_F(WinAtrContentTest, ASummingFieldIsMadeOnTheDeliveredFieldCard)
 {
     const int doc = AddDoc("Первый");

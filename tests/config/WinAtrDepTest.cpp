@@ -9,12 +9,6 @@
 
 namespace {
 
-void Pick(QWidget* editor, const QString& cell)
-{
-    PickWith(RowWith(cell));
-    ClickPick(editor);
-}
-
 bool Ticked(QWidget* form, const QString& caption)
 {
     auto* box = qobject_cast<QCheckBox*>(EditorOf(form, caption));

@@ -15,32 +15,6 @@
 
 namespace {
 
-// Picks the row with the cell in the picker the link editor opens.
-void Pick(QWidget* editor, const QString& cell)
-{
-    PickWith(RowWith(cell));
-    ClickPick(editor);
-}
-
-// The rows the link editor's picker offers; the picker is left with Escape.
-QStringList Offered(QWidget* editor)
-{
-    QStringList rows;
-    WhenModal([&rows](QWidget* w) {
-        auto* view = w->findChild<QTreeView*>();
-        if (!view) {
-            ADD_FAILURE() << "no picker";
-            w->close();
-            return;
-        }
-        rows = PickerRows(view);
-        QTest::keyClick(view, Qt::Key_Escape);
-    });
-    ClickPick(editor);
-    rows.sort();
-    return rows;
-}
-
 // Leaves a card whose editors were changed: Cancel, and yes to the question.
 void CancelChanged(QDialog* form)
 {

@@ -17,6 +17,7 @@
 #include "Sql.h"
 #include "Tbl.h"
 #include "TestDatabase.h"
+#include "ToolsTesting.h"
 #include "ToolSession.h"
 
 #include <QDir>
@@ -50,25 +51,9 @@ protected:
         LoadMeta();
     }
 
-    static TObj* Obj(const QString& table)
-    {
-        TObj* obj = ObjList->GetObjByTable(table);
-        if (!obj)
-            throw std::runtime_error(("no object " + table).toStdString());
-        return obj;
-    }
-    static TFld* Fld(const QString& table, const QString& field)
-    {
-        TFld* fld = Obj(table)->FldList->GetFldByFldName(field);
-        if (!fld)
-            throw std::runtime_error(("no field " + table + "." + field).toStdString());
-        return fld;
-    }
-    static TObjLink* LinkOf(const QString& table, const QString& field)
-    {
-        TFld* fld = Fld(table, field);
-        return fld->Obj->ParentList->GetByFld(fld);
-    }
+    static TObj* Obj(const QString& table) { return CatalogueObj(table); }
+    static TFld* Fld(const QString& table, const QString& field) { return CatalogueFld(table, field); }
+    static TObjLink* LinkOf(const QString& table, const QString& field) { return CatalogueLink(table, field); }
 };
 
 const QStringList ConfTables{"OBJ", "FLD", "DEP", "TBL", "CARD", "DETBOOK", "FLDTYPE", "FKRULE"};
@@ -425,21 +410,6 @@ TEST_F(ConfContentTest, CardsHoldEveryEditorTheirRecordEditorsUse)
 
 // ---------------------------------------------------------------------------
 // The command line: create with and without the demo, upgrade.
-
-struct TRun {
-    int ExitCode;
-    QString Out;
-    QString Err;
-};
-
-TRun RunTool(const QStringList& args)
-{
-    QProcess p;
-    p.start(MILENTRA_DB_EXE, args);
-    p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // A connection of its own to a database file, outside the session.
 class TDbFile {

@@ -9,6 +9,7 @@
 #include "Sql.h"
 #include "Tbl.h"
 #include "TestDatabase.h"
+#include "ToolsTesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,25 +43,9 @@ protected:
         UserId = Scalar("select USR_ID from USR where USR_LOGIN = 'demouser'").toInt();
     }
 
-    static TObj* Obj(const QString& table)
-    {
-        TObj* obj = ObjList->GetObjByTable(table);
-        if (!obj)
-            throw std::runtime_error(("no object " + table).toStdString());
-        return obj;
-    }
-    static TFld* Fld(const QString& table, const QString& field)
-    {
-        TFld* fld = Obj(table)->FldList->GetFldByFldName(field);
-        if (!fld)
-            throw std::runtime_error(("no field " + table + "." + field).toStdString());
-        return fld;
-    }
-    static TObjLink* LinkOf(const QString& table, const QString& field)
-    {
-        TFld* fld = Fld(table, field);
-        return fld->Obj->ParentList->GetByFld(fld);
-    }
+    static TObj* Obj(const QString& table) { return CatalogueObj(table); }
+    static TFld* Fld(const QString& table, const QString& field) { return CatalogueFld(table, field); }
+    static TObjLink* LinkOf(const QString& table, const QString& field) { return CatalogueLink(table, field); }
     int Count(const QString& sql) { return Scalar(sql).toInt(); }
 };
 
@@ -464,21 +449,6 @@ TEST_F(DemoTest, ASecondDemoIsRefusedBeforeAnyChange)
 }
 
 // The command line: "create PATH --demo" with the hidden size option.
-struct TRun {
-    int ExitCode;
-    QString Out;
-    QString Err;
-};
-
-TRun RunTool(const QStringList& args)
-{
-    QProcess p;
-    p.start(MILENTRA_DB_EXE, args);
-    p.waitForFinished(300000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 TEST(DemoToolTest, CreatesTheDemoOfTheGivenSize)
 {
     const QString path = QDir(ScratchDir()).filePath("tool-demo.fdb");

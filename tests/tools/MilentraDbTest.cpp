@@ -3,6 +3,7 @@
 #include "IBSQL.h"
 #include "Session.h"
 #include "TestDatabase.h"
+#include "ToolsTesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,21 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct TRun {
-    int ExitCode;
-    QString Out;
-    QString Err;
-};
-
-TRun RunTool(const QStringList& args)
-{
-    QProcess p;
-    p.start(MILENTRA_DB_EXE, args);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 TEST(MilentraDbTest, CreatesADatabaseWithTheCatalogue)
 {
