@@ -155,18 +155,6 @@ protected:
         WinAtrContentTest::TearDown();
     }
 
-    // The catalogue loaded again, and the fixture's references with it.
-    void Reload()
-    {
-        FreeMeta();
-        LoadMeta();
-        Doc = Obj("DOC"), Line = Obj("LINE"), Note = Obj("NOTE"), Task = Obj("TASK");
-        LineLink = Line->ParentList->GetByFld(Fld("LINE", "DOC_ID"));
-        NoteLink = Note->ParentList->GetByFld(Fld("NOTE", "DOC_ID"));
-        TaskLink = Task->ParentList->GetByFld(Fld("TASK", "DOC_ID"));
-        ObjObj = Obj("OBJ"), FldObj = Obj("FLD"), DepObj = Obj("DEP");
-        Usr = Obj("USR"), Cust = Obj("CUST"), Ord = Obj("ORD");
-    }
 
     void OpenConfig()
     {

@@ -198,10 +198,12 @@ void WinAtrConfTest::SetUp()
     ConfTest::SetUp();
     RegisterWinAtrConfClasses();
     MakeContent();
-    Doc = Obj("DOC"), Line = Obj("LINE"), Note = Obj("NOTE"), Task = Obj("TASK");
-    LineLink = Line->ParentList->GetByFld(Fld("LINE", "DOC_ID"));
-    NoteLink = Note->ParentList->GetByFld(Fld("NOTE", "DOC_ID"));
-    TaskLink = Task->ParentList->GetByFld(Fld("TASK", "DOC_ID"));
+    Reload();
+}
+
+void WinAtrConfTest::Reload()
+{
+    ReloadCatalogue();
     ObjObj = Obj("OBJ"), FldObj = Obj("FLD"), DepObj = Obj("DEP");
     Usr = Obj("USR"), Cust = Obj("CUST"), Ord = Obj("ORD");
 }

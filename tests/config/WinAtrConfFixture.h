@@ -68,6 +68,9 @@ protected:
     // holds the text; committed.
     void RefuseText(const QString& table, const QString& column, const QString& text);
 
+    // The catalogue loaded again, and the fixture's references with it.
+    void Reload();
+
     // What the cards reported after their posts: "new:<id>" or "old:<id>".
     QStringList Posted;
     TObj *ObjObj = nullptr, *FldObj = nullptr, *DepObj = nullptr;

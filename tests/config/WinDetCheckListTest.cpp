@@ -20,7 +20,7 @@ protected:
         // Lines and notes are details of a document; tasks are not.
         Exec(QString("update DEP set DEP_DET = 1 where DEP_ID in (%1, %2)").arg(LineLink->Id).arg(NoteLink->Id));
         DBCommit();
-        Reload();
+        ReloadCatalogue();
         Book = Scalar("select DETBOOK_ID from DETBOOK where DETBOOK_NAME = 'DOC'").toInt();
         List = std::make_unique<TWinDetCheckList>(Host.get(), Host.get());
         List->SetAlign(alClient);
@@ -32,15 +32,6 @@ protected:
         ConfTest::TearDown();
     }
 
-    void Reload()
-    {
-        FreeMeta();
-        LoadMeta();
-        Doc = Obj("DOC"), Line = Obj("LINE"), Note = Obj("NOTE"), Task = Obj("TASK");
-        LineLink = Line->ParentList->GetByFld(Fld("LINE", "DOC_ID"));
-        NoteLink = Note->ParentList->GetByFld(Fld("NOTE", "DOC_ID"));
-        TaskLink = Task->ParentList->GetByFld(Fld("TASK", "DOC_ID"));
-    }
 
     TCheckTree* vt() const { return List->vt; }
     QAbstractButton* SaveButton() const { return ButtonOf(List->Panel, "Сохранить"); }
@@ -247,7 +238,7 @@ TEST_F(WinDetCheckListTest, TwoLinksToOneObjectShowTheSameTextAndSaveApart)
     TObjLink* link = AddLink(Doc, second, fkNoAction, false);
     Exec(QString("update DEP set DEP_DET = 1 where DEP_ID = %1").arg(link->Id));
     DBCommit();
-    Reload();
+    ReloadCatalogue();
     TObjLink* secondLink = Note->ParentList->GetByFld(Fld("NOTE", "DOC2_ID"));
     ASSERT_NE(secondLink, nullptr);
 

@@ -337,6 +337,11 @@ void CardTest::SetUp()
     DBCommit();
     (void)docQty, (void)docDone, (void)lineName, (void)noteText, (void)taskText;
 
+    ReloadCatalogue();
+}
+
+void CardTest::ReloadCatalogue()
+{
     FreeMeta();
     LoadMeta();
     Doc = Obj("DOC"), Line = Obj("LINE"), Note = Obj("NOTE"), Task = Obj("TASK");

@@ -83,6 +83,9 @@ protected:
     std::unique_ptr<TWinCard> NewRecordCard(TObj* obj);
     int AddDoc(const QString& name, int qty = 0, const QString& code = QString());
     int AddLine(int doc, const QString& name, const QString& sum);
+    // Loads the catalogue again and takes the documents' objects and links
+    // from it.
+    void ReloadCatalogue();
 
     TObj *Doc = nullptr, *Line = nullptr, *Note = nullptr, *Task = nullptr;
     TObjLink *LineLink = nullptr, *NoteLink = nullptr, *TaskLink = nullptr;
