@@ -540,12 +540,59 @@ void BuildViews(TConfContentReport& report)
     change.Commit();
 }
 
+// The stored body of a trigger (from "AS" on), or none when it is missing.
+std::optional<QString> TriggerSource(const QString& name)
+{
+    TStatement q("select cast(RDB$TRIGGER_SOURCE as varchar(8000)) from RDB$TRIGGERS where RDB$TRIGGER_NAME = :NAME");
+    q.Set("NAME", name);
+    TQueryCloser closer(q.Query());
+    q.Query().ExecQuery();
+    if (q.Query().Eof())
+        return std::nullopt;
+    return q.Query().Fields(0).AsString();
+}
+
+// Makes anew the triggers of every aggregate field whose triggers are missing
+// or differ from today's text (earlier versions lost changes to and from
+// NULL), and recomputes its totals, which those triggers may have left wrong.
+void RenewAgrTriggers(TConfContentReport& report)
+{
+    for (const auto& obj : *ObjList) {
+        if (!obj->FldList)
+            continue;
+        for (const auto& fld : *obj->FldList) {
+            if (!fld->AgrObjLink || !fld->AgrFld)
+                continue;
+            const QStringList statements = fld->AgrTriggerStatements();
+            bool current = true, present = false;
+            for (int i = 0; i < statements.size(); ++i) {
+                const QString name = fld->Field + QStringList{"_AI", "_AD", "_AU"}[i];
+                const std::optional<QString> stored = TriggerSource(name);
+                present = present || stored;
+                const QString& sql = statements[i];
+                current = current && stored && stored->trimmed() == sql.mid(sql.indexOf("\nAS\n") + 1).trimmed();
+            }
+            if (current)
+                continue;
+            TDBChange change;
+            if (present)
+                for (const char* suffix : {"_AI", "_AD", "_AU"})
+                    if (TriggerSource(fld->Field + suffix))
+                        TStatement(QString("drop trigger %1%2").arg(fld->Field, suffix)).Run();
+            fld->CreateAgrTriggers();
+            change.Commit();
+            fld->ReCalcAgrFld();
+            report.Triggers << QString("%1.%2").arg(obj->Table, fld->Field);
+        }
+    }
+}
+
 }  // namespace
 
 bool TConfContentReport::Empty() const
 {
     return Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() && Grids.isEmpty() &&
-           Cards.isEmpty() && Filters.isEmpty();
+           Cards.isEmpty() && Filters.isEmpty() && Triggers.isEmpty();
 }
 
 QString TConfContentReport::Summary() const
@@ -560,7 +607,12 @@ QString TConfContentReport::Summary() const
     for (const auto& [kind, items] : kinds)
         if (!items->isEmpty())
             parts << QString::fromUtf8(kind) + " " + items->join(", ");
-    return "добавлено: " + parts.join("; ");
+    QStringList sentences;
+    if (!parts.isEmpty())
+        sentences << "добавлено: " + parts.join("; ");
+    if (!Triggers.isEmpty())
+        sentences << "пересозданы триггеры сумм " + Triggers.join(", ");
+    return sentences.join("; ");
 }
 
 TConfContentReport BuildConfContent()
@@ -589,5 +641,7 @@ void CreateConfiguredDatabase(const QString& name, const QString& user, const QS
 TConfContentReport UpgradeDatabase(const QString& name, const QString& user, const QString& password)
 {
     TToolSession session(name, user, password);
-    return BuildConfContent();
+    TConfContentReport report = BuildConfContent();
+    RenewAgrTriggers(report);
+    return report;
 }

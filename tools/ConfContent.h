@@ -37,6 +37,7 @@ struct TConfContentReport {
     QStringList Grids;      // "DEP «ChildLink» (FLD_ID_PAR)"
     QStringList Cards;      // "FLD «Fld»"
     QStringList Filters;    // "DEP «AgrLink»"
+    QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew
 
     bool Empty() const;
     // One line: "добавлено: объекты FKRULE, FLDTYPE; связи ...", or that

@@ -53,6 +53,11 @@ public:
     // Schema changes (ObjSchema.cpp): not committed; the caller commits.
     void CreateField();
     void DropField();
+    // The statements that create an aggregate field's three triggers, and
+    // running them or dropping the triggers; not committed.
+    QStringList AgrTriggerStatements() const;
+    void CreateAgrTriggers();
+    void DropAgrTriggers();
     // Recomputes the aggregate column of every parent row that has child rows
     // and sets a NULL left in the others to 0; committed. Runs after the
     // commit that added the column (a new column takes no update before).

@@ -189,56 +189,75 @@ void TFld::CreateField()
             q.ParamByName("FLD_SYS").SetAsBoolean(Sys);
         });
 
-    if (!AgrObjLink)
-        return;
+    if (AgrObjLink)
+        CreateAgrTriggers();
+}
+
+// The three triggers keep the parent's total equal to the sum of its
+// children. NULL counts as zero on both sides: an amount that becomes or
+// stops being NULL still moves the total, and a NULL total starts from 0.
+QStringList TFld::AgrTriggerStatements() const
+{
     const TFld* pk = Obj->FldList ? Obj->FldList->GetPKFld() : nullptr;
     if (!pk)
         throw Error(Format("Объект %d (%s) не имеет поля первичного ключа", {Obj->Id, Obj->Table}));
+    if (!AgrObjLink || !AgrFld)
+        throw Error(Format("Поле %s не является агрегатным", {Field}));
     const QString X = Field, P = Obj->Table, PK = pk->Field, C = AgrFld->Obj->Table, Y = AgrFld->Field,
                   K = AgrObjLink->ChildFld->Field;
-    ExecuteOnce(Lines({Format("CREATE trigger %s_AI for %s", {X, C}), "active after insert position 0", "AS",
-                       "begin", Format("  if (NEW.%s <> 0) then", {Y}), Format("    update %s T", {P}),
-                       Format("    set T.%s = T.%s + NEW.%s", {X, X, Y}), Format("    where T.%s = NEW.%s;", {PK, K}),
-                       "end"}));
-    ExecuteOnce(Lines({Format("CREATE trigger %s_AD for %s", {X, C}), "active after delete position 0", "AS",
-                       "begin", Format("  if (OLD.%s <> 0) then", {Y}), Format("    update %s T", {P}),
-                       Format("    set T.%s = T.%s - OLD.%s", {X, X, Y}), Format("    where T.%s = OLD.%s;", {PK, K}),
-                       "end"}));
-    ExecuteOnce(Lines({Format("CREATE trigger %s_AU for %s", {X, C}),
+    return {Lines({Format("CREATE trigger %s_AI for %s", {X, C}), "active after insert position 0", "AS",
+                       "begin", Format("  if (coalesce(NEW.%s, 0) <> 0) then", {Y}), Format("    update %s T", {P}),
+                       Format("    set T.%s = coalesce(T.%s, 0) + NEW.%s", {X, X, Y}),
+                       Format("    where T.%s = NEW.%s;", {PK, K}), "end"}),
+            Lines({Format("CREATE trigger %s_AD for %s", {X, C}), "active after delete position 0", "AS",
+                       "begin", Format("  if (coalesce(OLD.%s, 0) <> 0) then", {Y}), Format("    update %s T", {P}),
+                       Format("    set T.%s = coalesce(T.%s, 0) - OLD.%s", {X, X, Y}),
+                       Format("    where T.%s = OLD.%s;", {PK, K}), "end"}),
+            Lines({Format("CREATE trigger %s_AU for %s", {X, C}),
                        "active after update position 0",
                        "AS",
                        "begin",
                        Format("  if (NEW.%s = OLD.%s) then", {K, K}),
-                       Format("    if (NEW.%s <> OLD.%s) then", {Y, Y}),
+                       Format("    if (coalesce(NEW.%s, 0) <> coalesce(OLD.%s, 0)) then", {Y, Y}),
                        Format("      update %s T", {P}),
-                       Format("      set T.%s = T.%s + NEW.%s - OLD.%s", {X, X, Y, Y}),
+                       Format("      set T.%s = coalesce(T.%s, 0) + coalesce(NEW.%s, 0) - coalesce(OLD.%s, 0)",
+                              {X, X, Y, Y}),
                        Format("      where T.%s = NEW.%s;", {PK, K}),
                        "    else",
                        "    begin",
                        "    end",
                        "  else",
                        "    begin",
-                       Format("      if (OLD.%s <> 0) then", {Y}),
+                       Format("      if (coalesce(OLD.%s, 0) <> 0) then", {Y}),
                        Format("        update %s T", {P}),
-                       Format("        set T.%s = T.%s - OLD.%s", {X, X, Y}),
+                       Format("        set T.%s = coalesce(T.%s, 0) - OLD.%s", {X, X, Y}),
                        Format("        where T.%s = OLD.%s;", {PK, K}),
-                       Format("      if (NEW.%s <> 0) then", {Y}),
+                       Format("      if (coalesce(NEW.%s, 0) <> 0) then", {Y}),
                        Format("        update %s T", {P}),
-                       Format("        set T.%s = T.%s + NEW.%s", {X, X, Y}),
+                       Format("        set T.%s = coalesce(T.%s, 0) + NEW.%s", {X, X, Y}),
                        Format("        where T.%s = NEW.%s;", {PK, K}),
                        "    end",
-                       "end"}));
+                       "end"})};
+}
+
+void TFld::CreateAgrTriggers()
+{
+    for (const QString& sql : AgrTriggerStatements())
+        ExecuteOnce(sql);
+}
+
+void TFld::DropAgrTriggers()
+{
+    for (const char* suffix : {"_AI", "_AD", "_AU"})
+        ExecuteOnce(Format("drop trigger %s%s", {Field, QString(suffix)}));
 }
 
 void TFld::DropField()
 {
     if (FldType < ftString || FldType > ftDate)
         throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
-    if (AgrObjLink) {
-        ExecuteOnce(Format("drop trigger %s_AI", {Field}));
-        ExecuteOnce(Format("drop trigger %s_AD", {Field}));
-        ExecuteOnce(Format("drop trigger %s_AU", {Field}));
-    }
+    if (AgrObjLink)
+        DropAgrTriggers();
     if (!Virt)
         ExecuteOnce(Format("alter table %s drop %s", {Obj->Table, Field}));
     ExecuteOnce(Format("delete from FLD where FLD_ID = %d", {Id}));

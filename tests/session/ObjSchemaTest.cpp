@@ -36,7 +36,7 @@ protected:
     }
     QString Sum(const QString& table, int id)
     {
-        return Scalar(QString("select cast(TOTAL as varchar(20)) from %1 where %1_ID = %2").arg(table).arg(id));
+        return Scalar(QString("select coalesce(cast(TOTAL as varchar(20)), 'null') from %1 where %1_ID = %2").arg(table).arg(id));
     }
 
     QStringList Statements;
@@ -399,18 +399,24 @@ TEST_F(AggregateTest, TriggerTexts)
     ASSERT_EQ(Created.size(), 5);
     EXPECT_EQ(Created[0], "alter table P add TOTAL NUM152");
     EXPECT_EQ(Created[2], "CREATE trigger TOTAL_AI for C\nactive after insert position 0\nAS\nbegin\n"
-                             "  if (NEW.AMOUNT <> 0) then\n    update P T\n    set T.TOTAL = T.TOTAL + NEW.AMOUNT\n"
+                             "  if (coalesce(NEW.AMOUNT, 0) <> 0) then\n    update P T\n"
+                             "    set T.TOTAL = coalesce(T.TOTAL, 0) + NEW.AMOUNT\n"
                              "    where T.P_ID = NEW.P_ID;\nend");
     EXPECT_EQ(Created[3], "CREATE trigger TOTAL_AD for C\nactive after delete position 0\nAS\nbegin\n"
-                             "  if (OLD.AMOUNT <> 0) then\n    update P T\n    set T.TOTAL = T.TOTAL - OLD.AMOUNT\n"
+                             "  if (coalesce(OLD.AMOUNT, 0) <> 0) then\n    update P T\n"
+                             "    set T.TOTAL = coalesce(T.TOTAL, 0) - OLD.AMOUNT\n"
                              "    where T.P_ID = OLD.P_ID;\nend");
     EXPECT_EQ(Created[4],
               "CREATE trigger TOTAL_AU for C\nactive after update position 0\nAS\nbegin\n"
-              "  if (NEW.P_ID = OLD.P_ID) then\n    if (NEW.AMOUNT <> OLD.AMOUNT) then\n      update P T\n"
-              "      set T.TOTAL = T.TOTAL + NEW.AMOUNT - OLD.AMOUNT\n      where T.P_ID = NEW.P_ID;\n    else\n"
-              "    begin\n    end\n  else\n    begin\n      if (OLD.AMOUNT <> 0) then\n        update P T\n"
-              "        set T.TOTAL = T.TOTAL - OLD.AMOUNT\n        where T.P_ID = OLD.P_ID;\n"
-              "      if (NEW.AMOUNT <> 0) then\n        update P T\n        set T.TOTAL = T.TOTAL + NEW.AMOUNT\n"
+              "  if (NEW.P_ID = OLD.P_ID) then\n"
+              "    if (coalesce(NEW.AMOUNT, 0) <> coalesce(OLD.AMOUNT, 0)) then\n      update P T\n"
+              "      set T.TOTAL = coalesce(T.TOTAL, 0) + coalesce(NEW.AMOUNT, 0) - coalesce(OLD.AMOUNT, 0)\n"
+              "      where T.P_ID = NEW.P_ID;\n    else\n"
+              "    begin\n    end\n  else\n    begin\n      if (coalesce(OLD.AMOUNT, 0) <> 0) then\n"
+              "        update P T\n        set T.TOTAL = coalesce(T.TOTAL, 0) - OLD.AMOUNT\n"
+              "        where T.P_ID = OLD.P_ID;\n"
+              "      if (coalesce(NEW.AMOUNT, 0) <> 0) then\n        update P T\n"
+              "        set T.TOTAL = coalesce(T.TOTAL, 0) + NEW.AMOUNT\n"
               "        where T.P_ID = NEW.P_ID;\n    end\nend");
     EXPECT_EQ(Count("select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = 'C' and RDB$TRIGGER_NAME in "
                     "('TOTAL_AI', 'TOTAL_AD', 'TOTAL_AU')"),
@@ -419,14 +425,15 @@ TEST_F(AggregateTest, TriggerTexts)
 
 TEST_F(AggregateTest, ReCalcFillsTheTotalsOfRowsOlderThanTheColumn)
 {
-    // P1 to P3 are older than the column: it holds NULL there, and the
-    // triggers' "TOTAL = TOTAL + AMOUNT" keeps a NULL.
+    // P1 to P3 are older than the column: it holds NULL there. The triggers
+    // count a NULL total as 0, so only a parent whose children changed since
+    // is right before the recalculation.
     Exec("insert into C (C_ID, P_ID, AMOUNT) values (1, 1, 5)");
     Exec("insert into P (P_ID, TOTAL) values (4, null)");
     Exec("insert into C (C_ID, P_ID, AMOUNT) values (2, 4, null)");
     Exec("insert into P (P_ID, TOTAL) values (5, 42)");
     const QString totals = "select coalesce(cast(TOTAL as varchar(20)), 'null') from P order by P_ID";
-    EXPECT_EQ(Column(totals), QStringList({"null", "null", "null", "null", "42.00"}));
+    EXPECT_EQ(Column(totals), QStringList({"5.00", "null", "null", "null", "42.00"}));
     DBCommit();
 
     Total->ReCalcAgrFld();
@@ -460,6 +467,20 @@ TEST_F(AggregateTest, TriggersKeepTheParentsSum)
         {"update C set AMOUNT = 0 where C_ID = 2", "1.00 0.00 7.00"},
         {"delete from C where C_ID = 1", "0.00 0.00 7.00"},
         {"delete from C where C_ID = 3", "0.00 0.00 7.00"},
+        // NULL amounts count as 0, both ways and on every path
+        {"insert into C (C_ID, P_ID, AMOUNT) values (4, 1, null)", "0.00 0.00 7.00"},
+        {"update C set AMOUNT = 2.5 where C_ID = 4", "2.50 0.00 7.00"},
+        {"update C set AMOUNT = null where C_ID = 4", "0.00 0.00 7.00"},
+        {"update C set AMOUNT = 3 where C_ID = 4", "3.00 0.00 7.00"},
+        {"update C set P_ID = 2, AMOUNT = null where C_ID = 4", "0.00 0.00 7.00"},
+        {"update C set P_ID = 1, AMOUNT = 4 where C_ID = 4", "4.00 0.00 7.00"},
+        // a NULL total starts from 0
+        {"update P set TOTAL = null where P_ID = 2", "4.00 null 7.00"},
+        {"insert into C (C_ID, P_ID, AMOUNT) values (5, 2, 1.25)", "4.00 1.25 7.00"},
+        {"update P set TOTAL = null where P_ID = 2", "4.00 null 7.00"},
+        {"delete from C where C_ID = 5", "4.00 -1.25 7.00"},
+        {"update C set AMOUNT = null where C_ID = 4", "0.00 -1.25 7.00"},
+        {"delete from C where C_ID = 4", "0.00 -1.25 7.00"},
     };
     for (const auto& s : steps) {
         Exec(s.Sql);

@@ -600,6 +600,50 @@ TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
     }
 }
 
+// A demo made by a version whose summing triggers lost amounts that became
+// or stopped being empty: upgrade makes them anew, once, and recomputes the
+// totals they left wrong.
+TEST(ConfUpgradeTest, UpgradeRenewsSummingTriggersOfEarlierVersions)
+{
+    const QString path = Scratch("upgrade-triggers.fdb");
+    ASSERT_EQ(RunTool({"create", path, "--demo", "--demo-rows", "40"}).ExitCode, 0);
+    const QString wrongTotals = "select count(*) from ORD O where O.ORD_SUM is distinct from "
+                                "(select coalesce(sum(L.ORDLINE_SUM), 0) from ORDLINE L where L.ORD_ID = O.ORD_ID)";
+    {
+        TDbFile db(path);
+        db.Exec("create or alter trigger ORD_SUM_AI for ORDLINE\nactive after insert position 0\nAS\nbegin\n"
+                "  if (NEW.ORDLINE_SUM <> 0) then\n    update ORD T\n    set T.ORD_SUM = T.ORD_SUM + NEW.ORDLINE_SUM\n"
+                "    where T.ORD_ID = NEW.ORD_ID;\nend");
+        db.Exec("create or alter trigger ORD_SUM_AU for ORDLINE\nactive after update position 0\nAS\nbegin\n"
+                "  if (NEW.ORD_ID = OLD.ORD_ID) then\n    if (NEW.ORDLINE_SUM <> OLD.ORDLINE_SUM) then\n"
+                "      update ORD T\n      set T.ORD_SUM = T.ORD_SUM + NEW.ORDLINE_SUM - OLD.ORDLINE_SUM\n"
+                "      where T.ORD_ID = NEW.ORD_ID;\nend");
+    }
+    {
+        // What the earlier triggers did: a line's sum cleared and set again
+        // never reaches its order's total.
+        TDbFile db(path);
+        db.Exec("update ORDLINE set ORDLINE_SUM = null where ORDLINE_ID = (select min(ORDLINE_ID) from ORDLINE)");
+        db.Exec("update ORDLINE set ORDLINE_SUM = 12345 where ORDLINE_ID = (select min(ORDLINE_ID) from ORDLINE)");
+    }
+    ASSERT_EQ(TDbFile(path).Column(wrongTotals), QStringList{"1"});
+
+    const TRun first = RunTool({"upgrade", path});
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    EXPECT_EQ(first.Out, path + ": пересозданы триггеры сумм ORD.ORD_SUM\n");
+    EXPECT_EQ(TDbFile(path).Column(wrongTotals), QStringList{"0"});
+    {
+        TDbFile db(path);
+        db.Exec("update ORDLINE set ORDLINE_SUM = null where ORDLINE_ID = (select min(ORDLINE_ID) from ORDLINE)");
+        db.Exec("update ORDLINE set ORDLINE_SUM = 7 where ORDLINE_ID = (select min(ORDLINE_ID) from ORDLINE)");
+    }
+    EXPECT_EQ(TDbFile(path).Column(wrongTotals), QStringList{"0"});
+
+    const TRun second = RunTool({"upgrade", path});
+    ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
+    EXPECT_EQ(second.Out, path + ": " + NothingAdded + "\n");
+}
+
 TEST(ConfUpgradeTest, RefusesWhatIsNotACatalogueInOneLine)
 {
     const QString other = Scratch("not-a-catalogue.fdb");
