@@ -5,8 +5,9 @@
 #include <exception>
 
 // The one error type of the system. Database errors carry the client's or
-// server's formatted text unchanged, with the SQLSTATE, the first error code
-// and the statement that failed.
+// server's formatted text, with the SQLSTATE, the first error code and the
+// statement that failed; a lock conflict and a lost connection to the server
+// say so in a sentence of their own before that text.
 class Error : public std::exception {
 public:
     explicit Error(QString message);
@@ -16,6 +17,8 @@ public:
     const QString& SqlState() const { return FSqlState; }
     long GdsCode() const { return FGdsCode; }
     const QString& Sql() const { return FSql; }
+    // The server cannot be reached, or the connection to it has broken.
+    bool ConnectionLost() const;
 
     const char* what() const noexcept override { return FUtf8.constData(); }
 

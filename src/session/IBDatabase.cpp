@@ -129,7 +129,7 @@ void TIBDatabase::Close()
         return;
     try {
         ReleaseChildren();
-    } catch (const Error&) {
+    } catch (const Error& e) {
         // A commit that fails on the way out still lets the connection close;
         // the rest of the work of that transaction is lost with it.
         for (TIBTransaction* t : FTransactions)
@@ -141,14 +141,23 @@ void TIBDatabase::Close()
         if (st.Failed())
             FAttachment->release();
         FAttachment = nullptr;
-        throw;
+        // A connection that is gone already has nothing left to close: the
+        // server ends its transaction itself.
+        if (!e.ConnectionLost())
+            throw;
+        return;
     }
     fb::TStatus st;
     FAttachment->detach(st.Fresh());
     if (st.Failed()) {
         FAttachment->release();
         FAttachment = nullptr;
-        st.Raise();
+        try {
+            st.Raise();
+        } catch (const Error& e) {
+            if (!e.ConnectionLost())
+                throw;
+        }
     }
     FAttachment = nullptr;
 }

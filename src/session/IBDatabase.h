@@ -29,7 +29,8 @@ public:
 
     void Open();
     // Ends active transactions with a commit, frees the statements' server
-    // handles (they prepare again on next use) and detaches.
+    // handles (they prepare again on next use) and detaches. A connection
+    // already lost closes without an error.
     void Close();
     bool Connected() const { return FAttachment != nullptr; }
 

@@ -169,10 +169,11 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
 
 TWinTbl::~TWinTbl()
 {
-    // The widgets may already be gone (the window closed) or stay a moment
-    // longer (their owner frees them next): detach the view either way.
+    // The widgets may already be gone (the window closed). Those still there
+    // go with the grid: their handlers call into it.
     if (vt)
         vt->setModel(nullptr);
+    delete Panel.data();
     TblSql.reset();
     IBSQLSelect.reset();
     IBSQLRefresh.reset();
@@ -238,12 +239,17 @@ void TWinTbl::CreateSQL() { TblSql->SetSQL(IBSQLSelect->SQL, IBSQLRefresh->SQL, 
 
 void TWinTbl::Open()
 {
+    RunSelect();
+    FetchRow();
+    UpdateButtons();
+}
+
+void TWinTbl::RunSelect()
+{
     if (ShowDebMsg)
         DebMsg(IBSQLSelect->Text() + "\r" + IBSQLRefresh->Text() + "\r" + IBSQLDelete->Text());
     TblSql->SetParams(*IBSQLSelect, stSelect);
     IBSQLSelect->ExecQuery();
-    FetchRow();
-    UpdateButtons();
 }
 
 void TWinTbl::FetchRow()
@@ -575,8 +581,12 @@ bool TWinTbl::ConfirmDelete()
 
 void TWinTbl::RefreshClick()
 {
-    Close();
-    Open();
+    // The select runs before the rows go: when it fails, the grid keeps the
+    // rows it shows.
+    RunSelect();
+    ClearRows();
+    FetchRow();
+    UpdateButtons();
 }
 
 void TWinTbl::CloseClick() { Close(); }
@@ -584,6 +594,11 @@ void TWinTbl::CloseClick() { Close(); }
 void TWinTbl::Close()
 {
     IBSQLSelect->Close();
+    ClearRows();
+}
+
+void TWinTbl::ClearRows()
+{
     const bool wasFocused = !FocusedRecId().IsNull();
     if (!wasFocused)
         UpdateButtons();

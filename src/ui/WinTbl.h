@@ -113,6 +113,10 @@ public:
 
 protected:
     void CreateColumns();
+    // Runs the select with the builder's parameters; the rows stay.
+    void RunSelect();
+    // Empties the store and the tree; the focus goes with the rows.
+    void ClearRows();
     void FetchRow();
     // Fetches rows until about one more screenful is shown.
     void FetchPage();

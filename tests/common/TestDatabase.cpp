@@ -50,14 +50,31 @@ QString FreshDatabaseCopy(const QString& templ)
     return copy;
 }
 
-void SessionTest::SetUp() { OpenCopyOf(TemplateDatabasePath()); }
+void SessionTest::SetUp() { OpenDatabase(); }
+
+void SessionTest::OpenDatabase() { OpenCopyOf(TemplateDatabasePath()); }
+
+void SessionTest::OpenOnServer(const TTestServer& server)
+{
+    DbPath = server.Host + ":" + server.Dir + "/" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".fdb";
+    CreateCatalogueDatabase(DbPath, "SYSDBA", server.Password);
+    FServerPassword = server.Password;
+    Attach();
+}
 
 void SessionTest::OpenCopyOf(const QString& templ)
 {
     DbPath = FreshDatabaseCopy(templ);
+    Attach();
+}
+
+void SessionTest::Attach()
+{
     InitSession();
     Database->DatabaseName = DbPath;
     Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+    if (!FServerPassword.isEmpty())
+        Database->Params << "password=" + FServerPassword;
     Database->Open();
     Transaction->StartTransaction();
     Connected = true;
@@ -90,7 +107,16 @@ void TOtherConnection::Exec(const QString& sql)
 void SessionTest::TearDown()
 {
     DoneSession();
-    QFile::remove(DbPath);
+    if (FServerPassword.isEmpty()) {
+        QFile::remove(DbPath);
+        return;
+    }
+    TIBDatabase db;
+    db.DatabaseName = DbPath;
+    db.Params << "user_name=SYSDBA" << "password=" + FServerPassword;
+    db.Open();
+    db.DropDatabase();
+    FServerPassword.clear();
 }
 
 QString SessionTest::Scalar(const QString& sql)

@@ -26,14 +26,21 @@ QString FreshDatabaseCopy(const QString& templ = TemplateDatabasePath());
 // A scratch directory of this test binary, removed when it ends.
 QString ScratchDir();
 
+struct TTestServer;
+
 // A test in a fresh session connected to a fresh copy of the template:
 // Database open, Transaction started, Connected set.
 class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Opens the database SetUp works on: a fresh copy of the template.
+    virtual void OpenDatabase();
     // The same on a fresh copy of another template (SetUp uses the catalogue's).
     void OpenCopyOf(const QString& templ);
+    // The same on a new catalogue database made through the server; it is
+    // dropped at TearDown.
+    void OpenOnServer(const TTestServer& server);
 
     // Runs one statement in the session transaction and returns the first
     // column of its first row as text ("" when there is no row).
@@ -43,6 +50,11 @@ protected:
     QStringList Column(const QString& sql);
 
     QString DbPath;
+
+private:
+    // Connects the session to DbPath.
+    void Attach();
+    QString FServerPassword;  // set while DbPath is a database on a server
 };
 
 // A second attachment to a database with its transaction started: another
