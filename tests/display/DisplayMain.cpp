@@ -1,0 +1,22 @@
+// Test entry of the display test: the client's own start (SetupClient) on
+// the xcb platform, that is on the X server of DISPLAY. Without a display the
+// application comes up offscreen, so that the test can say why it skips.
+
+#include "Application.h"
+#include "Conf.h"
+#include "Startup.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    SetupClient(app);
+    RegisterConfigClasses();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
