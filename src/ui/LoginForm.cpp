@@ -78,34 +78,36 @@ void TLoginForm::Login()
     setResult(mrNone);
     pb->setValue(0);
     Connect();
+    // Any failure after the connection was made leaves the session as it was
+    // before the try: no catalogue, no connection.
     struct TCleanup {
         TIBSQL& Query;
+        bool Done = false;
         ~TCleanup()
         {
             LoadProgress = nullptr;
             Query.Close();
+            if (Done)
+                return;
+            FreeMeta();
+            try {
+                Disconnect();
+            } catch (const Error&) {
+                // the error that ended the login is the one the user sees
+            }
         }
     } cleanup{*FQuery};
     FQuery->ParamByName("USR_LOGIN").SetAsString(leLogin->text());
     FQuery->ExecQuery();
-    if (FQuery->Eof()) {
-        FQuery->Close();
-        Disconnect();
+    if (FQuery->Eof())
         throw Error("Неверный логин или пароль");
-    }
     LoadProgress = [this](int position, int maximum) {
         pb->setMaximum(maximum);
         pb->setValue(position);
     };
-    try {
-        LoadMeta();
-    } catch (...) {
-        FQuery->Close();
-        FreeMeta();
-        Disconnect();
-        throw;
-    }
+    LoadMeta();
     UserId = FQuery->FieldByName("USR_ID").AsLong();
     UserName = FQuery->FieldByName("USR_NAME").AsString();
+    cleanup.Done = true;
     done(mrOk);
 }

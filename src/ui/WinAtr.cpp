@@ -6,6 +6,7 @@
 #include "Toolkit.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -31,6 +32,19 @@ TWinCtrl* Find(TWinCtrl* w, const std::function<bool(TWinCtrl*)>& test)
 
 // A field that has a column of its own (virtual fields have none).
 bool Stored(const TFld* fld) { return fld && !fld->Virt; }
+
+// A required field whose column refuses NULL: the types whose NOT NULL is
+// written into the table.
+bool NeedsValue(const TFld* fld)
+{
+    return Stored(fld) && fld->NotNull &&
+           (fld->FldType == ftString || fld->FldType == ftFK || fld->FldType == ftInteger || fld->FldType == ftDate);
+}
+
+bool EmptyValue(const Variant& v)
+{
+    return v.IsUnassignedOrNull() || (v.Type() == TVarType::String && v.AsString().isEmpty());
+}
 
 }  // namespace
 
@@ -361,8 +375,67 @@ void TWinAtr::CommitStep()
     }
 }
 
+void TWinAtr::CheckRequired() const
+{
+    std::vector<const TFld*> fields;
+    if (NewCard) {
+        for (const auto& fld : *Card->Obj->FldList)
+            if (fld.get() != FldPK && NeedsValue(fld.get()))
+                fields.push_back(fld.get());
+    } else {
+        for (TWinCtrl* w : ModifiedWinCtrls())
+            if (NeedsValue(w->Ctrl->Fld))
+                fields.push_back(w->Ctrl->Fld);
+    }
+    for (const TFld* fld : fields) {
+        TWinCtrl* w = GetWinCtrlByFld(fld);
+        bool empty = true;
+        if (w && (w->Modified || !NewCard))
+            empty = w->IsEmpty();
+        else if (const TFldValue* v = FldValueList.GetByFld(fld))
+            empty = EmptyValue(v->Value);
+        if (empty)
+            throw Error(Format("Поле \"%s\" должно быть заполнено.", {w ? w->GetCapt() : fld->Capt}));
+    }
+}
+
+Error TWinAtr::NamedByCaption(const Error& e) const
+{
+    // The server names a column as "TABLE"."FIELD" (validation, not null)
+    // or in a key's value as ("FIELD" = ...).
+    const QString table = QRegularExpression::escape(Card->Obj->Table);
+    const QRegularExpression patterns[] = {
+        QRegularExpression("\"" + table + "\"\\.\"([^\"]+)\""),
+        QRegularExpression("\\(\"([^\"]+)\" = "),
+    };
+    for (const QRegularExpression& re : patterns) {
+        const QRegularExpressionMatch m = re.match(e.Message());
+        if (!m.hasMatch())
+            continue;
+        const TFld* fld = Card->Obj->FldList->GetFldByFldName(m.captured(1));
+        if (!fld)
+            continue;
+        const TWinCtrl* w = GetWinCtrlByFld(fld);
+        return Error(Format("Поле \"%s\": база данных не приняла значение.\r%s", {w ? w->GetCapt() : fld->Capt,
+                                                                                  e.Message()})
+                         .replace('\r', '\n'),
+                     e.SqlState(), e.GdsCode(), e.Sql());
+    }
+    return e;
+}
+
 void TWinAtr::Post()
 {
+    try {
+        PostChecked();
+    } catch (const Error& e) {
+        throw NamedByCaption(e);
+    }
+}
+
+void TWinAtr::PostChecked()
+{
+    CheckRequired();
     const bool wasNew = NewCard;
     bool skipPost = false;
     if (!NewCard) {
@@ -493,10 +566,69 @@ void TWinAtr::UpdateArgFlieds()
                 changed.push_back(w);
         }
     IBSQL->Close();
+    TotalsMoved = TotalsMoved || !changed.empty();
     // Formulas over a total (a total in another currency) follow it.
     for (TWinCtrl* w : changed)
         if (!w->NeedComputeCtrlList.empty())
             NeedCompute(w);
+}
+
+namespace {
+
+// A value as its column keeps it: numbers rounded to the column's scale.
+QString StoredForm(const TFld* fld, const Variant& v)
+{
+    if (v.IsUnassignedOrNull())
+        return {};
+    switch (fld->FldType) {
+    case ftNum134: return QString::number(v.AsFloat(), 'f', 4);
+    case ftNum143: return QString::number(v.AsFloat(), 'f', 3);
+    case ftNum152: return QString::number(v.AsFloat(), 'f', 2);
+    case ftPK:
+    case ftFK:
+    case ftInteger: return QString::number(v.AsFloat(), 'f', 0);
+    default: return v.AsString();
+    }
+}
+
+}  // namespace
+
+void TWinAtr::StoreFormulaFields()
+{
+    if (NewCard || Preview || FRecId == 0)
+        return;
+    std::vector<TWinCtrl*> formulas;
+    for (TWinCtrl* w : AllWinCtrls())
+        if (w->Calc && Stored(w->Ctrl->Fld))
+            formulas.push_back(w);
+    if (formulas.empty())
+        return;
+    SetRecId(FRecId);
+    ClearModified();
+    for (TWinCtrl* w : AllWinCtrls())
+        if (w->Calc)
+            w->FormulaState = fsNotCalc;
+    for (TWinCtrl* w : formulas)
+        if (w->FormulaState == fsNotCalc) {
+            // A formula without a value (no rate for the day) keeps what is stored.
+            try {
+                ComputeFormula(w);
+            } catch (const Error&) {
+                w->FormulaState = fsError;
+            }
+        }
+    bool any = false;
+    for (TWinCtrl* w : formulas) {
+        const TFldValue* read = ReadValueList.GetByFld(w->Ctrl->Fld);
+        w->Modified = w->FormulaState == fsCalc && read &&
+                      StoredForm(w->Ctrl->Fld, w->GetValue()) != StoredForm(w->Ctrl->Fld, read->Value);
+        any = any || w->Modified;
+    }
+    for (TWinCtrl* w : AllWinCtrls())
+        if (std::find(formulas.begin(), formulas.end(), w) == formulas.end())
+            w->Modified = false;
+    if (any)
+        Post();
 }
 
 std::vector<TWinAtrRec>& WinAtrClasses()

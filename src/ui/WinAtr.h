@@ -6,6 +6,7 @@
 // update, commit).
 
 #include "Card.h"
+#include "Error.h"
 #include "IBSQL.h"
 #include "Obj.h"
 #include "WinCtrl.h"
@@ -59,6 +60,8 @@ public:
     TBeforeAction OnBeforeCommit;
     TWinAtrNotify OnAfterCommit;
     bool NewCard = true;
+    // A detail change moved a stored total of the record since it was read.
+    bool TotalsMoved = false;
     // A layout preview: the editors only, no formulas wired. Set before Init.
     bool Preview = false;
 
@@ -74,6 +77,11 @@ public:
     void InitParentValues(TObjLink* AObjLink, int AId);
     // Re-reads the aggregate fields after a detail grid changed.
     void UpdateArgFlieds();
+    // For a record in the database left without saving: reads it again and
+    // writes the formula fields that no longer agree with its stored
+    // arguments (a total that a detail change moved). The card's own
+    // unsaved values are dropped.
+    void StoreFormulaFields();
     bool Modified() const;
     void ClearModified();
     void ApplyReadOnly();
@@ -108,12 +116,19 @@ protected:
     // gone, or another user changed a field it writes) and lets the user
     // save over the other's values, read the record again, or go back.
     void ExecUpdate();
+    // A required field left empty is named by its caption before anything
+    // is sent to the server.
+    void CheckRequired() const;
+    // A server error about a column of the card's object, with the field's
+    // caption before the server's text; other errors as they are.
+    Error NamedByCaption(const Error& e) const;
     // Every editor, depth-first, each before its children.
     std::vector<TWinCtrl*> AllWinCtrls() const;
     // The modified editors of fields that have a column, in tree order.
     std::vector<TWinCtrl*> ModifiedWinCtrls() const;
 
 private:
+    void PostChecked();
     void InitFormula(TWinCtrl* AWinCtrl);
     // Takes an editor about to be freed, with its subtree, out of the
     // formulas that name it or that it feeds.

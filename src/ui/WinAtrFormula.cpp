@@ -76,6 +76,19 @@ void TWinAtr::InitFormula(TWinCtrl* AWinCtrl)
                                          Variant& value) { Func(p1, p2, p3, oper, value); };
         AWinCtrl->Calc->ExpStr = fld->Formula;
         AWinCtrl->Calc->ConvertToOpn();
+        // Every operator takes two operands and leaves one: a formula whose
+        // tokens do not add up to one value is refused when the card opens,
+        // not at each keystroke.
+        int depth = 0;
+        bool wellFormed = true;
+        for (const QString& token : AWinCtrl->Calc->OpnList) {
+            static const QStringList binary = {"+", "-", "*", "/", "^", "Add", "Rate"};
+            depth += binary.contains(token) ? -1 : 1;
+            wellFormed = wellFormed && depth >= 1;
+        }
+        if (!wellFormed || depth != 1)
+            throw Error(QString("Ошибка в формуле поля \"%1\": формула записана с ошибкой: \"%2\".")
+                            .arg(fld->Capt, fld->Formula));
         AWinCtrl->FormulaArgList = AWinCtrl->Calc->OpnList;
         const int n = int(AWinCtrl->FormulaArgList.size());
         AWinCtrl->FormulaArgEditors.assign(n, nullptr);
@@ -234,7 +247,11 @@ void TWinAtr::ComputeFormula(TWinCtrl* AWinCtrl)
             continue;
         QString text;
         bool known = false;
-        if (!link)
+        // An argument whose text is no number yet leaves the result unknown;
+        // its editor names the problem when the user leaves it.
+        if (!link && !a->ValueProblem().isEmpty())
+            known = false;
+        else if (!link)
             known = OperandText(a->GetValue(), text);
         else if (a->RefValueState == rsRead)
             if (const TFldValue* v = a->RefValueList.GetByFld(AWinCtrl->FormulaArgList2[i]))

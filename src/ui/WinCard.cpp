@@ -42,9 +42,17 @@ public:
     {
         bool close = false;
         Guard([&] { close = FCard->CloseQuery(r); });
-        if (close)
-            QDialog::done(r);
+        if (!close)
+            return;
+        // A detail change moved the stored totals under the record; its
+        // stored formulas must follow them even when the card is not saved.
+        if (r != mrOk && FCard->WinAtr->TotalsMoved)
+            Guard([&] { FCard->WinAtr->StoreFormulaFields(); });
+        QDialog::done(r);
     }
+
+    // Escape, "Отмена" and the window's close button all end in Cancel.
+    void reject() override { done(mrCancel); }
 
 protected:
     void closeEvent(QCloseEvent* event) override

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <cmath>
 
@@ -43,6 +44,39 @@ private:
     QLineEdit* FEdit;
     std::function<bool()> FApplies;
 };
+
+// Leaving a number editor checks its text once the focus has settled, so
+// that a click on another button is not cut short by a message.
+class TLeaveCheck : public QObject {
+public:
+    TLeaveCheck(QWidget* edit, TWinCtrl* ctrl) : QObject(edit), FCtrl(ctrl) { edit->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusOut)
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+        TWinCtrl* ctrl = FCtrl;
+        QTimer::singleShot(0, watched, [ctrl] { Guard([ctrl] { ctrl->CheckLeftValue(); }); });
+        return false;
+    }
+
+private:
+    TWinCtrl* FCtrl;
+};
+
+// The digits of a typed number: blanks grouping its thousands are dropped.
+QString NumberText(const QString& text)
+{
+    QString s = text.trimmed();
+    s.remove(QChar(' '));
+    s.remove(QChar(0x00A0));
+    s.remove(QChar(0x202F));
+    return s;
+}
 
 bool IsEditType(TCtrlType t) { return t >= ctEditStr && t <= ctEditObj; }
 bool IsNumericType(TCtrlType t) { return t == ctEditNum134 || t == ctEditNum143 || t == ctEditNum152; }
@@ -111,6 +145,10 @@ void TWinCtrl::CreateWidget(QWidget* AOwner, QWidget* AParent)
         WinControl = edit;
         edit->RightButton->setVisible(Ctrl->CtrlType == ctEditObj);
         QObject::connect(edit, &QLineEdit::textChanged, edit, [this] { Guard([this] { OnWinControlChange(); }); });
+        if (Ctrl->CtrlType == ctEditStr && Fld() && Fld()->FldType == ftString && Fld()->Size > 0)
+            edit->setMaxLength(Fld()->Size);  // what is typed or pasted is what is stored
+        if (IsNumericType(Ctrl->CtrlType) || Ctrl->CtrlType == ctEditInt)
+            new TLeaveCheck(edit, this);
         if (IsNumericType(Ctrl->CtrlType))
             new TDecimalKeyFilter(edit, [this] {
                 const TFldType t = Fld() ? Fld()->FldType : ftString;
@@ -192,24 +230,20 @@ Variant TWinCtrl::GetValue() const
     case ctTabSheet: return Variant();
     case ctEditStr: return Variant(Text());
     case ctEditInt: {
-        const QString text = Text().trimmed();
-        if (text.isEmpty())
-            return Variant(0);
-        bool ok = false;
-        const int v = text.toInt(&ok);
-        if (!ok)
-            throw Error(QString("В поле \"%1\" должно быть целое число, а введено \"%2\".").arg(MessageCapt(), text));
-        return Variant(v);
+        if (const QString problem = ValueProblem(); !problem.isEmpty())
+            throw Error(problem);
+        const QString text = NumberText(Text());
+        return Variant(text.isEmpty() ? 0 : text.toInt());
     }
     case ctEditNum134:
     case ctEditNum143:
     case ctEditNum152: {
-        const QString text = Text().trimmed();
-        if (text.isEmpty())
-            return Variant::FromCurrency(0);
+        if (const QString problem = ValueProblem(); !problem.isEmpty())
+            throw Error(problem);
         double f = 0;
-        if (!TryStrToFloat(text, f) || !std::isfinite(f) || std::fabs(f) > 9.2e14)
-            throw Error(QString("В поле \"%1\" должно быть число, а введено \"%2\".").arg(MessageCapt(), text));
+        const QString text = NumberText(Text());
+        if (!text.isEmpty())
+            TryStrToFloat(text, f);
         return Variant::FromCurrency(qint64(std::llround(f * 10000.0)));
     }
     case ctEditObj: return FValue;
@@ -444,14 +478,90 @@ void TWinCtrl::OnButtonedEditClick()
     }
 }
 
+QString TWinCtrl::ValueProblem() const
+{
+    const TCtrlType t = Ctrl->CtrlType;
+    if (t != ctEditInt && !IsNumericType(t))
+        return {};
+    const QString typed = Text().trimmed(), text = NumberText(typed);
+    if (text.isEmpty())
+        return {};
+    if (t == ctEditInt) {
+        bool ok = false;
+        text.toInt(&ok);
+        return ok ? QString()
+                  : QString("В поле \"%1\" должно быть целое число, а введено \"%2\".").arg(MessageCapt(), typed);
+    }
+    double f = 0;
+    if (!TryStrToFloat(text, f) || !std::isfinite(f))
+        return QString("В поле \"%1\" должно быть число, а введено \"%2\".").arg(MessageCapt(), typed);
+    // The column keeps numeric(13,4), (14,3) or (15,2): the digits before the
+    // separator, after rounding to its scale, are limited.
+    const TFldType ft = Fld() && (Fld()->FldType == ftNum134 || Fld()->FldType == ftNum143 || Fld()->FldType == ftNum152)
+                            ? Fld()->FldType
+                            : t == ctEditNum134 ? ftNum134 : t == ctEditNum143 ? ftNum143 : ftNum152;
+    const int scale = ft == ftNum134 ? 4 : ft == ftNum143 ? 3 : 2;
+    const int whole = ft == ftNum134 ? 9 : ft == ftNum143 ? 11 : 13;
+    if (std::trunc(std::fabs(f) * std::pow(10.0, scale) + 0.5) >= std::pow(10.0, whole + scale))
+        return QString("В поле \"%1\" число \"%2\" слишком велико: до запятой не больше %3 цифр.")
+            .arg(MessageCapt(), typed)
+            .arg(whole);
+    return {};
+}
+
+void TWinCtrl::MarkProblem(const QString& problem)
+{
+    auto* edit = qobject_cast<QLineEdit*>(WinControl.data());
+    if (!edit || edit->toolTip() == problem)
+        return;
+    if (problem.isEmpty()) {
+        edit->setPalette(QPalette());  // the inherited colours again
+    } else {
+        QPalette palette = edit->palette();
+        palette.setColor(QPalette::Text, QColor(0xC0, 0, 0));
+        edit->setPalette(palette);
+    }
+    edit->setToolTip(problem);
+    edit->setAccessibleDescription(problem);
+}
+
+void TWinCtrl::CheckLeftValue()
+{
+    if (FReadOnly || !WinControl || !WinControl->isVisible() || WinControl->hasFocus())
+        return;
+    const QString problem = ValueProblem();
+    if (problem.isEmpty())
+        return;
+    // Another question is up (the card asks whether to cancel), or the
+    // card has gone: that answer comes first.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != WinControl->window())
+        return;
+    // The editor is the card's focus before the message, so that closing
+    // the message brings the keys back to it.
+    const auto refocus = [this] {
+        if (!WinControl)
+            return;
+        WinControl->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(WinControl.data()))
+            edit->selectAll();
+    };
+    refocus();
+    ShowErrorBox(problem);
+    refocus();
+}
+
 void TWinCtrl::OnWinControlChange()
 {
+    const QString problem = ValueProblem();
+    MarkProblem(problem);
     if (NoOnChange)
         return;
     Modified = true;
+    // Formulas over a text that is no number yet show no result; listeners
+    // hear of the editor once it holds a value.
     if (OnNeedCompute)
         OnNeedCompute(this);
-    if (OnChange)
+    if (OnChange && problem.isEmpty())
         OnChange(this);
 }
 

@@ -84,6 +84,13 @@ public:
 
     void OnButtonedEditClick();
     void OnWinControlChange();
+    // What is wrong with the typed text as the field's value (a number
+    // editor holding no number, or one past its column's range); "" when
+    // nothing is. GetValue raises this text.
+    QString ValueProblem() const;
+    // Run when the user leaves the editor: a text that is no value is
+    // named in a message, and the focus comes back to the editor.
+    void CheckLeftValue();
 
     // The layout as shown, for the card layout designer: the widget's place
     // and size in its parent's pixels, and the caption label's place.
@@ -116,6 +123,8 @@ private:
     void CreateLabel(QWidget* AParent);
     QString Text() const;
     void SetText(const QString& text);
+    // Shows, without interrupting the typing, that the text is no value yet.
+    void MarkProblem(const QString& problem);
 
     bool FReadOnly = false;
     bool FOwnsWidget = false;  // false for the root, whose widget is the given panel

@@ -134,8 +134,9 @@ void FocusRow(QTreeView* view, int row)
     view->setFocus();
     // The first visible column: a click lands on a cell the user sees.
     int column = 0;
-    while (view->isColumnHidden(column))
+    while (column < view->model()->columnCount() && view->isColumnHidden(column))
         ++column;
+    ASSERT_LT(column, view->model()->columnCount()) << "every column is hidden";
     const QRect cell = view->visualRect(view->model()->index(row, column));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }

@@ -285,6 +285,10 @@ TEST_F(CardFormulaTest, RefusedFormulasNameTheField)
          "Ошибка в формуле: Поле \"Количество\" (CALC_B) не найдено на карточке."},
         {"CALC_C", Ref("CALC_A") + "." + disc, nullptr, "", "Error in formula: field \"CALC_A\" is not link object"},
         {"CALC_C", Ref("CUST_ID") + ".999999", nullptr, "", "Error in formula: field id \"999999\" not fount in \"CUST\""},
+        {"CALC_C", Ref("CALC_A") + " + * 2", nullptr, "",
+         QString("Ошибка в формуле поля \"Сумма\": формула записана с ошибкой: \"%1 + * 2\".").arg(Ref("CALC_A"))},
+        {"CALC_C", "(" + Ref("CALC_A") + " 2)", nullptr, "",
+         QString("Ошибка в формуле поля \"Сумма\": формула записана с ошибкой: \"(%1 2)\".").arg(Ref("CALC_A"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Formula.toStdString());

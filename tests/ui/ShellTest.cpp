@@ -102,9 +102,14 @@ protected:
 
 TEST_F(ShellTest, LoginShowsTheObjectsAndTheUser)
 {
-    EXPECT_EQ(Main, nullptr);
     int progressMax = -1, progressValue = -1;
     StartWith([&](TLoginForm* d) {
+        // The frame is up and still without its data menus while its login asks.
+        EXPECT_TRUE(Main->isVisible());
+        EXPECT_FALSE(Main->miModul->menuAction()->isVisible());
+        EXPECT_FALSE(Main->miSetup->menuAction()->isVisible());
+        EXPECT_EQ(Main->sb->text(), "");
+        EXPECT_FALSE(Connected);
         EXPECT_EQ(d->windowTitle(), "Авторизация");
         EXPECT_EQ(d->leLogin->text(), "demouser");
         EXPECT_FALSE(d->lePass->isEnabled());

@@ -195,4 +195,58 @@ TEST_F(DemoOrderTest, AnOrderIsEnteredChangedAndItsLinesFollowedByTheTotals)
     EXPECT_TRUE(RowText(grid->vt, 1).contains(" | " + sum1 + " | ")) << RowText(grid->vt, 1).toStdString();
 }
 
+// An order's line changed under its card, then the card left without saving
+// in each of the three ways: the order's stored total in roubles follows the
+// total the database now keeps, and nothing the user typed on the order is
+// stored.
+TEST_F(DemoOrderTest, LeavingAnOrderUnsavedKeepsItsStoredFormulasInStepWithItsLines)
+{
+    const struct {
+        const char* Way;
+        std::function<void(QDialog*)> Leave;
+    } ways[] = {
+        {"Отмена", [](QDialog* form) { Click(ButtonOf(form, "Отмена")); }},
+        {"Escape", [](QDialog* form) { Press(form, Qt::Key_Escape); }},
+        {"the window's close button", [](QDialog* form) { form->close(); }},
+    };
+    const QString inStep =
+        "select count(*) from ORD O where O.ORD_ID = %1 and O.ORD_SUM = (select sum(L.ORDLINE_SUM) from ORDLINE L "
+        "where L.ORD_ID = O.ORD_ID) and O.ORD_SUMRUB = cast(O.ORD_SUM * O.ORD_RATE as numeric(15, 2))";
+    auto grid = OpenGrid(Obj("ORD"));
+    int row = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Way);
+        // An order of its own each time, in a currency other than the rouble,
+        // with a line.
+        FocusRow(grid->vt, row++);
+        const QString order = grid->FocusedRecId().AsString();
+        Exec("update ORD set ORD_RATE = 2.5, ORD_NOTE = 'Как было' where ORD_ID = " + order);
+        Exec("update ORD set ORD_SUMRUB = cast(ORD_SUM * ORD_RATE as numeric(15, 2)) where ORD_ID = " + order);
+        DBCommit();
+        ASSERT_EQ(Scalar(inStep.arg(order)), "1");
+        const QString sumBefore = Scalar("select ORD_SUM from ORD where ORD_ID = " + order);
+        QString question;
+        WhenCard([&](QDialog* form) {
+            Retype(EditorOf(form, "Примечание"), "Не сохранять");
+            ChooseTab(form, "Строки заказов");
+            QTreeView* lines = DetailGrid(form);
+            ASSERT_GT(lines->model()->rowCount(), 0);
+            FocusRow(lines, 0);
+            WhenCard([&](QDialog* lineForm) {
+                Retype(EditorOf(lineForm, "Количество"), "1000");
+                Click(ButtonOf(lineForm, "ОК"));
+            });
+            Press(lines, Qt::Key_F2);
+            AnswerMessageBox(QMessageBox::Yes, &question);
+            way.Leave(form);
+        });
+        Press(grid->vt, Qt::Key_F2);
+        ProcessEvents();
+        EXPECT_EQ(question, "Отменить?");
+        EXPECT_NE(Scalar("select ORD_SUM from ORD where ORD_ID = " + order), sumBefore);
+        EXPECT_EQ(Scalar(inStep.arg(order)), "1");
+        EXPECT_EQ(Scalar("select ORD_NOTE from ORD where ORD_ID = " + order), "Как было");
+    }
+}
+
 }  // namespace

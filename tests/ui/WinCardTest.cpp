@@ -75,14 +75,17 @@ TEST_F(CardWindowTest, CancelAfterAChangeAsksAndOnlyYesClosesWithoutWriting)
 TEST_F(CardWindowTest, CancelWithoutChangesClosesWithoutAsking)
 {
     const int old = AddDoc("Старый", 1);
+    enum TWay { Cancel, Escape, CloseButton };
     const struct {
         const char* Name;
         bool Existing;
-        bool Escape;
-    } cases[] = {{"new record, Cancel", false, false},
-                 {"new record, Escape", false, true},
-                 {"existing record, Cancel", true, false},
-                 {"existing record, Escape", true, true}};
+        TWay Way;
+    } cases[] = {{"new record, Cancel", false, Cancel},
+                 {"new record, Escape", false, Escape},
+                 {"new record, the window's close button", false, CloseButton},
+                 {"existing record, Cancel", true, Cancel},
+                 {"existing record, Escape", true, Escape},
+                 {"existing record, the window's close button", true, CloseButton}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         auto card = c.Existing ? MakeCard(Doc) : NewRecordCard(Doc);
@@ -93,10 +96,12 @@ TEST_F(CardWindowTest, CancelWithoutChangesClosesWithoutAsking)
         EXPECT_FALSE(card->WinAtr->Modified());
         TNoMessageBox noQuestion;
         const int result = RunModal(*card, [&](QDialog* form) {
-            if (c.Escape)
+            if (c.Way == Escape)
                 Press(EditorOf(form, "Название"), Qt::Key_Escape);
-            else
+            else if (c.Way == Cancel)
                 Click(ButtonOf(form, "Отмена"));
+            else
+                form->close();
         });
         EXPECT_EQ(result, mrCancel);
     }
@@ -714,9 +719,11 @@ TEST_F(RefusedPostTest, TheServersMessageShowsAndTheCardKeepsWhatWasTyped)
     const struct {
         const char* Name;
         QString TypedName, Code;
-        const char* InMessage;
-    } cases[] = {{"a not-null column left empty", "", "Z9", "DOC_NAME"},
-                 {"a unique value taken", "Второй", "X1", "UN_DOC_CODE"}};
+        QString Starts;        // named by the caption, in Russian
+        const char* InMessage;  // the server's text, when it had its say
+    } cases[] = {{"a required field left empty", "", "Z9", "Поле \"Название\" должно быть заполнено.", ""},
+                 {"a unique value taken", "Второй", "X1", "Поле \"Код\": база данных не приняла значение.\n",
+                  "UN_DOC_CODE"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QString error, question;
@@ -738,6 +745,7 @@ TEST_F(RefusedPostTest, TheServersMessageShowsAndTheCardKeepsWhatWasTyped)
             Click(ButtonOf(form, "Отмена"));
         });
         Press(grid->vt, Qt::Key_Insert);
+        EXPECT_TRUE(error.startsWith(c.Starts)) << error.toStdString();
         EXPECT_TRUE(error.contains(c.InMessage)) << error.toStdString();
         EXPECT_TRUE(open);
         EXPECT_EQ(keptName, c.TypedName);
@@ -765,7 +773,7 @@ TEST_F(RefusedPostTest, ARefusedPostCanBeCorrectedAndPostsOnce)
         Press(EditorOf(form, "Название"), Qt::Key_Return);
     });
     Press(grid->vt, Qt::Key_Insert);
-    EXPECT_TRUE(error.contains("DOC_NAME")) << error.toStdString();
+    EXPECT_EQ(error, "Поле \"Название\" должно быть заполнено.");
     EXPECT_EQ(Count("DOC"), 1);
     EXPECT_EQ(Scalar("select DOC_NAME || '/' || DOC_QTY from DOC"), "Исправлено/7");
     ASSERT_EQ(grid->Rows.Count(), 1);

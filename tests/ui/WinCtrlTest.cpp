@@ -309,7 +309,8 @@ TEST_F(WinCtrlTest, PagesAndTheRootRefuseReadOnly)
     EXPECT_FALSE(sheet->LabelCtrl);
     for (auto [w, ordinal] : {std::pair{pages, 1}, {sheet, 2}, {RootEditor.get(), 0}}) {
         const QString message = Raised([w = w] { w->SetReadOnly(true); });
-        EXPECT_TRUE(message.contains(QString::number(ordinal))) << message.toStdString();
+        EXPECT_EQ(message,
+                  QString("TWinCtrl.SetReadOnly: тип контрола %1 не может быть только для чтения").arg(ordinal));
         EXPECT_FALSE(w->ReadOnly());
         EXPECT_TRUE(w->WinControl->isEnabled());
     }

@@ -10,15 +10,47 @@
 
 #include "Locale.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <iterator>
 
 namespace {
 
 enum { btAdd, btEdit, btDelete, btRefresh, btClose };
+
+// While it lives, closes every modal dialog that comes and keeps its text
+// (or its class), so that a dialog nobody expects fails the test instead of
+// waiting forever for an answer.
+class TDialogCatcher {
+public:
+    TDialogCatcher()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            Seen << (box ? box->text() : QString(modal->metaObject()->className()));
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        FTimer.start(10);
+    }
+
+    QStringList Seen;
+
+private:
+    QTimer FTimer;
+};
 
 class WinTblTest : public UiTest {
 protected:
@@ -75,20 +107,30 @@ TEST_F(WinTblTest, EmptyResultEnablesOnlyAddAndRefresh)
 
 TEST_F(WinTblTest, ColumnsFollowFieldTypesAndHideTheKey)
 {
-    MakeGrid(Obj("ORD"), {Fld("ORD", "ORD_NUM"), Fld("ORD", "ORD_DATE"), Fld("ORD", "CUST_ID")});
-    DropExampleFilter();
-    auto grid = OpenGrid(Obj("ORD"));
-    // The example's own definition of ORD is the first default; ours comes second.
-    TTbl& tbl = *grid->Tbl;
-    ASSERT_EQ(grid->Model()->columnCount(), int(grid->TblSql->SelectFldList.size()));
+    TObj* item = AddItemObject();
+    const struct {
+        const char* Field;
+        const char* Capt;
+        int Width;
+    } columns[] = {
+        {"ITEM_NAME", "Название", 150}, {"ITEM_QTY", "Количество", 50}, {"ITEM_P134", "Курс", 100},
+        {"ITEM_P143", "Вес", 100},      {"ITEM_PRICE", "Цена", 100},     {"ITEM_DATE", "Дата поставки", 70},
+        {"ITEM_OK", "Проверено", 50},
+    };
+    std::vector<TFld*> fields;
+    for (const auto& c : columns)
+        fields.push_back(Fld("ITEM", c.Field));
+    const int saved = MakeGrid(item, fields);
+    auto grid = OpenGrid(item);
+    ASSERT_EQ(grid->Tbl->Id, saved);  // the definition just stored, not another one
+    ASSERT_EQ(grid->Model()->columnCount(), 1 + int(std::size(columns)));
     EXPECT_TRUE(grid->vt->isColumnHidden(0));
     for (int i = 1; i < grid->Model()->columnCount(); ++i) {
-        const TFld* fld = grid->TblSql->SelectFldList[i]->TblFld->Fld;
-        const int expected = fld->FldType == ftDate ? 70 : fld->FldType == ftString || fld->FldType == ftFK ? 150 : 50;
-        EXPECT_EQ(grid->vt->columnWidth(i), expected) << fld->Field.toStdString() << " in " << tbl.Name.toStdString();
+        const auto& c = columns[i - 1];
+        SCOPED_TRACE(c.Field);
+        EXPECT_EQ(grid->vt->columnWidth(i), c.Width);
         EXPECT_FALSE(grid->vt->isColumnHidden(i));
-        EXPECT_EQ(grid->Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
-                  grid->TblSql->SelectFldList[i]->TblFld->LongCapt);
+        EXPECT_EQ(grid->Model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), c.Capt);
     }
 }
 
@@ -272,9 +314,10 @@ TEST_F(WinTblTest, DisableButtonsKeepsEveryButtonAndKeyDead)
     EXPECT_EQ(Buttons(*grid), "0000");
     grid->EnableAddBtn();
     EXPECT_EQ(Buttons(*grid), "0000");
+    TDialogCatcher dialogs;
     Key(*grid, Qt::Key_Delete);  // would ask first; no dialog may come
     Key(*grid, Qt::Key_F5);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dialogs.Seen, QStringList());
     EXPECT_EQ(Count("CITY"), 1);
     EXPECT_EQ(grid->Rows.Count(), 1);
 }
