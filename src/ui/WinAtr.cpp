@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 void Collect(TWinCtrl* w, std::vector<TWinCtrl*>& out)
@@ -597,36 +599,20 @@ void TWinAtr::StoreFormulaFields()
 {
     if (NewCard || Preview || FRecId == 0)
         return;
-    std::vector<TWinCtrl*> formulas;
-    for (TWinCtrl* w : AllWinCtrls())
-        if (w->Calc && Stored(w->Ctrl->Fld))
-            formulas.push_back(w);
-    if (formulas.empty())
+    const std::vector<TWinCtrl*> all = AllWinCtrls();
+    if (std::none_of(all.begin(), all.end(), [](TWinCtrl* w) { return w->Calc && Stored(w->Ctrl->Fld); }))
         return;
     SetRecId(FRecId);
-    ClearModified();
-    for (TWinCtrl* w : AllWinCtrls())
-        if (w->Calc)
-            w->FormulaState = fsNotCalc;
-    for (TWinCtrl* w : formulas)
-        if (w->FormulaState == fsNotCalc) {
-            // A formula without a value (no rate for the day) keeps what is stored.
-            try {
-                ComputeFormula(w);
-            } catch (const Error&) {
-                w->FormulaState = fsError;
-            }
-        }
+    ComputeEveryFormula();
+    // Only the formulas that have a value and differ from what is stored
+    // are written; one without a value (no rate for the day) keeps it.
     bool any = false;
-    for (TWinCtrl* w : formulas) {
+    for (TWinCtrl* w : all) {
         const TFldValue* read = ReadValueList.GetByFld(w->Ctrl->Fld);
-        w->Modified = w->FormulaState == fsCalc && read &&
+        w->Modified = w->Calc && Stored(w->Ctrl->Fld) && w->FormulaState == fsCalc && read &&
                       StoredForm(w->Ctrl->Fld, w->GetValue()) != StoredForm(w->Ctrl->Fld, read->Value);
         any = any || w->Modified;
     }
-    for (TWinCtrl* w : AllWinCtrls())
-        if (std::find(formulas.begin(), formulas.end(), w) == formulas.end())
-            w->Modified = false;
     if (any)
         Post();
 }

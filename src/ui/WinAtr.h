@@ -104,6 +104,9 @@ public:
     // values; the results join those values (written with the record, not
     // counted as the user's changes).
     void InitFormulaValues();
+    // Computes every formula of the card from the editors' values; one that
+    // has no value is left empty. Gives the formula editors.
+    std::vector<TWinCtrl*> ComputeEveryFormula();
     void Func(const Variant& Par1, const Variant& Par2, const Variant& Par3, const QString& AOper, Variant& AValue);
 
 protected:

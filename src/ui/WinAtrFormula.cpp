@@ -284,7 +284,7 @@ void TWinAtr::ComputeFormula(TWinCtrl* AWinCtrl)
             ComputeFormula(d);
 }
 
-void TWinAtr::InitFormulaValues()
+std::vector<TWinCtrl*> TWinAtr::ComputeEveryFormula()
 {
     std::vector<TWinCtrl*> formulas;
     for (TWinCtrl* w : AllWinCtrls())
@@ -303,6 +303,12 @@ void TWinAtr::InitFormulaValues()
                 w->SetValueNoOnChange(Variant::Null());
             }
         }
+    return formulas;
+}
+
+void TWinAtr::InitFormulaValues()
+{
+    const std::vector<TWinCtrl*> formulas = ComputeEveryFormula();
     for (TWinCtrl* w : formulas) {
         w->Modified = false;
         TFld* fld = w->Ctrl->Fld;

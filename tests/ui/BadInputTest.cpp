@@ -12,14 +12,12 @@
 #include "WinCard.h"
 #include "WinTbl.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -295,10 +293,8 @@ TEST_F(LoginBadInputTest, AFailedLoginLeavesNothingOpenAndTheNextTryWorks)
         c.Break();
         Main = std::make_unique<TMainForm>();
         QString message;
-        bool connectedAfter = true, loadedAfter = true, stillAsking = false, answered = false;
-        WhenModal([&](QWidget* w) {
-            auto* d = dynamic_cast<TLoginForm*>(w);
-            ASSERT_NE(d, nullptr);
+        bool connectedAfter = true, loadedAfter = true, stillAsking = false;
+        AnswerLogin([&](TLoginForm* d) {
             d->leLogin->setText(c.Login);
             AnswerMessageBox(QMessageBox::Ok, &message);
             QTest::mouseClick(d->btOk, Qt::LeftButton);
@@ -308,13 +304,7 @@ TEST_F(LoginBadInputTest, AFailedLoginLeavesNothingOpenAndTheNextTryWorks)
             c.Mend();
             d->leLogin->setText("demouser");
             QTest::mouseClick(d->btOk, Qt::LeftButton);
-            answered = true;
-        });
-        Main->show();
-        for (int i = 0; i < 500 && !answered; ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(answered);
-        ProcessEvents();
+        }, [&] { Main->show(); });
         EXPECT_TRUE(message.contains(c.InMessage)) << message.toStdString();
         EXPECT_FALSE(connectedAfter);
         EXPECT_FALSE(loadedAfter);
@@ -341,35 +331,15 @@ TEST_F(LoginBadInputTest, ABrokenGridDefinitionOpensNoWindow)
     LeaveSession();
     WriteIni(GoodIni());
     Main = std::make_unique<TMainForm>();
-    bool answered = false;
-    WhenModal([&](QWidget* w) {
-        auto* d = dynamic_cast<TLoginForm*>(w);
-        ASSERT_NE(d, nullptr);
-        QTest::mouseClick(d->btOk, Qt::LeftButton);
-        answered = true;
-    });
-    Main->show();
-    for (int i = 0; i < 500 && !answered; ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(answered);
-    ProcessEvents();
+    AnswerLogin([](TLoginForm* d) { QTest::mouseClick(d->btOk, Qt::LeftButton); }, [&] { Main->show(); });
     ASSERT_TRUE(Main->InitedMainForm);
-    const auto choose = [&](const QString& caption) {
-        for (QAction* a : Main->miModul->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                ProcessEvents();
-                return;
-            }
-        ADD_FAILURE() << "no item " << caption.toStdString();
-    };
     QString message;
     AnswerMessageBox(QMessageBox::Ok, &message);
-    choose("Города");
+    ChooseData(*Main, "Города");
     EXPECT_TRUE(message.startsWith("Обнаружено нарушение структуры дерева для таблицы")) << message.toStdString();
     EXPECT_TRUE(Main->MDIArea->subWindowList().isEmpty());
     TNoMessageBox noMessage;
-    choose("Клиенты");
+    ChooseData(*Main, "Клиенты");
     EXPECT_EQ(Main->MDIArea->subWindowList().size(), 1);
 }
 

@@ -89,17 +89,12 @@ protected:
     // demo user with "ОК".
     void LogIn(const std::function<void()>& start)
     {
-        bool answered = false;
-        WhenModal([&](QWidget* w) {
-            auto* dialog = dynamic_cast<TLoginForm*>(w);
-            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-            EXPECT_EQ(dialog->leLogin->text(), "demouser");
-            QTest::mouseClick(dialog->btOk, Qt::LeftButton);
-            answered = true;
-        });
-        start();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }));
-        ProcessEvents();
+        AnswerLogin(
+            [](TLoginForm* dialog) {
+                EXPECT_EQ(dialog->leLogin->text(), "demouser");
+                QTest::mouseClick(dialog->btOk, Qt::LeftButton);
+            },
+            start);
         ASSERT_TRUE(Main->InitedMainForm);
     }
 

@@ -78,31 +78,6 @@ protected:
         Halted = false;
     }
 
-    // Runs start, which opens the login dialog, and answers the dialog with
-    // act. Anything else that comes up instead fails the test and is closed.
-    void Login(const std::function<void(TLoginForm*)>& act, const std::function<void()>& start)
-    {
-        bool answered = false;
-        WhenModal([&](QWidget* w) {
-            answered = true;
-            auto* dialog = dynamic_cast<TLoginForm*>(w);
-            if (!dialog) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                ADD_FAILURE() << "expected the login dialog, got " << w->metaObject()->className() << ": "
-                              << (box ? box->text().toStdString() : std::string());
-                if (auto* d = qobject_cast<QDialog*>(w))
-                    d->reject();
-                return;
-            }
-            act(dialog);
-        });
-        start();
-        for (int i = 0; i < 500 && !answered; ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(answered);
-        ProcessEvents();
-    }
-
     static void PressOk(TLoginForm* d)
     {
         d->leLogin->setText("tester");
@@ -121,16 +96,7 @@ protected:
         }
     }
 
-    void Choose(const QString& caption)
-    {
-        for (QAction* a : Main->miModul->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                ProcessEvents();
-                return;
-            }
-        ADD_FAILURE() << "no item " << caption.toStdString();
-    }
+    void Choose(const QString& caption) { ChooseData(*Main, caption); }
 
     // The grid of the data window of the object captioned capt.
     TWinTbl* DataGrid(const QString& capt)
@@ -151,7 +117,7 @@ protected:
 TEST_F(ServerLossTest, EveryActionSaysTheConnectionIsLostAndTheLoginWorksOnceTheServerIsBack)
 {
     Main = std::make_unique<TMainForm>();
-    Login(LogIn, [&] { Main->show(); });
+    AnswerLogin(LogIn, [&] { Main->show(); });
     ASSERT_TRUE(Main->InitedMainForm);
     Choose("Документы");
     TWinTbl* grid = DataGrid("Документы");
@@ -217,7 +183,7 @@ TEST_F(ServerLossTest, EveryActionSaysTheConnectionIsLostAndTheLoginWorksOnceThe
     // back the same OK logs in.
     QString loginError;
     bool dialogStayed = false;
-    Login(
+    AnswerLogin(
         [&](TLoginForm* d) {
             EXPECT_FALSE(Connected);
             AnswerMessageBox(QMessageBox::Ok, &loginError);

@@ -50,24 +50,7 @@ protected:
     void StartWith(const std::function<void(TLoginForm*)>& act)
     {
         Main = std::make_unique<TMainForm>();
-        Login(act, [&] { Main->show(); });
-    }
-
-    // Runs start (which opens the login dialog) and answers it with act.
-    void Login(const std::function<void(TLoginForm*)>& act, const std::function<void()>& start)
-    {
-        bool answered = false;
-        WhenModal([&](QWidget* w) {
-            auto* dialog = dynamic_cast<TLoginForm*>(w);
-            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-            act(dialog);
-            answered = true;
-        });
-        start();
-        for (int i = 0; i < 500 && !answered; ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(answered);
-        ProcessEvents();
+        AnswerLogin(act, [&] { Main->show(); });
     }
 
     static void Ok(TLoginForm* d, const QString& login)
@@ -84,16 +67,7 @@ protected:
         return items;
     }
 
-    void Choose(const QString& caption)
-    {
-        for (QAction* a : Main->miModul->actions())
-            if (a->text() == caption) {
-                a->trigger();
-                ProcessEvents();
-                return;
-            }
-        ADD_FAILURE() << "no item " << caption.toStdString();
-    }
+    void Choose(const QString& caption) { ChooseData(*Main, caption); }
 
     int ObjCount = 0;
     std::unique_ptr<TClientIni> Ini;
@@ -213,7 +187,7 @@ TEST_F(ShellTest, DeveloperModeTakesEffectAtTheNextLoginWhichClosesEveryWindow)
     EXPECT_FALSE(DataItems().contains("Объекты"));
 
     int windowsWhenAsked = -1;
-    Login(
+    AnswerLogin(
         [&](TLoginForm* d) {
             windowsWhenAsked = int(Main->MDIArea->subWindowList().size());
             EXPECT_FALSE(Connected);

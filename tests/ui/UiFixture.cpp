@@ -1,8 +1,13 @@
 #include "UiFixture.h"
 
+#include "LoginForm.h"
+#include "MainForm.h"
 #include "Tbl.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
 #include <QTest>
 #include <QApplication>
 #include <QPointer>
@@ -202,4 +207,38 @@ void UiTest::FillNames(const char* table, const char* field, int count, const QS
         q->Close();
     }
     DBCommit();
+}
+
+void AnswerLogin(const std::function<void(TLoginForm*)>& act, const std::function<void()>& start)
+{
+    bool answered = false;
+    WhenModal([&](QWidget* w) {
+        answered = true;
+        auto* dialog = dynamic_cast<TLoginForm*>(w);
+        if (!dialog) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ADD_FAILURE() << "expected the login dialog, got " << w->metaObject()->className() << ": "
+                          << (box ? box->text().toStdString() : std::string());
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            return;
+        }
+        act(dialog);
+    });
+    start();
+    for (int i = 0; i < 500 && !answered; ++i)
+        QTest::qWait(10);
+    ASSERT_TRUE(answered) << "no login dialog";
+    ProcessEvents();
+}
+
+void ChooseData(TMainForm& main, const QString& caption)
+{
+    for (QAction* a : main.miModul->actions())
+        if (a->text() == caption) {
+            a->trigger();
+            ProcessEvents();
+            return;
+        }
+    ADD_FAILURE() << "no item " << caption.toStdString();
 }

@@ -18,6 +18,9 @@
 #include <memory>
 #include <vector>
 
+class TLoginForm;
+class TMainForm;
+
 // Readable values in test failures: the type and the text.
 inline void PrintTo(const Variant& v, std::ostream* os)
 {
@@ -44,6 +47,12 @@ void DropPendingAnswers();
 void TypeKeys(QWidget* widget, const QString& text);
 // Lets queued events (timers of zero, layouts, paints) run.
 void ProcessEvents(int rounds = 5);
+
+// Runs start, which brings up the login dialog, and answers the dialog with
+// act. Anything else that comes up instead fails the test and is closed.
+void AnswerLogin(const std::function<void(TLoginForm*)>& act, const std::function<void()>& start);
+// Triggers the item of the main window's "Данные" menu captioned caption.
+void ChooseData(TMainForm& main, const QString& caption);
 
 // Stores a grid definition of the object: the key with the given fields
 // under it, for the link when one is given; named "<table>_GRID<id>" when no
