@@ -97,6 +97,9 @@ void TTblSql::Clear()
     ParentFilter = nullptr;
     RefreshFilter.reset();
     DeleteFilter.reset();
+    SortColumn = -1;
+    SortDescending = false;
+    SearchText.clear();
 }
 
 TJoin* TTblSql::AddJoin(bool left, TObj* obj, TFld* key, int alias, TFld* ref, int refAlias, bool refresh)
@@ -271,39 +274,154 @@ void TTblSql::RenderNode(TFilter* filter, TFilterTreeItem* node, QStringList& li
         }
 }
 
+namespace {
+
+// The selected columns, one a line.
+QStringList FieldLines(const std::vector<std::unique_ptr<TSelectFld>>& list)
+{
+    QStringList fields;
+    for (size_t i = 0; i < list.size(); ++i)
+        fields << "  " + list[i]->AsString() + (i + 1 < list.size() ? "," : "");
+    return fields;
+}
+
+// Groups of conditions joined by "and".
+QStringList Conditions(const std::vector<QStringList>& where)
+{
+    QStringList lines;
+    for (size_t i = 0; i < where.size(); ++i) {
+        if (i > 0)
+            lines << "and";
+        lines << where[i];
+    }
+    return lines;
+}
+
+}  // namespace
+
+const char* const TTblSql::SearchParam = "SEARCH";
+const int TTblSql::SearchMaxLength;
+
 void TTblSql::SetSQL(QStringList& ASelectStrings, QStringList& ARefreshStrings, QStringList& ADeleteStrings) const
 {
     const TJoin* base = BaseJoin();
-    QStringList fields;
-    for (size_t i = 0; i < SelectFldList.size(); ++i)
-        fields << "  " + SelectFldList[i]->AsString() + (i + 1 < SelectFldList.size() ? "," : "");
-    auto conditions = [](const std::vector<QStringList>& where) {
-        QStringList lines;
-        for (size_t i = 0; i < where.size(); ++i) {
-            if (i > 0)
-                lines << "and";
-            lines << where[i];
-        }
-        return lines;
-    };
-
-    ASelectStrings.clear();
-    ASelectStrings << "select" << fields << "from";
-    for (size_t i = 0; i < JoinList.size(); ++i)
-        ASelectStrings << "  " + (i == 0 ? JoinList[i]->AsFromString() : JoinList[i]->AsJoinString(false));
-    if (!WhereSelectList.empty())
-        ASelectStrings << "where" << conditions(WhereSelectList);
+    SetSelectSQL(ASelectStrings);
 
     ARefreshStrings.clear();
-    ARefreshStrings << "select" << fields << "from";
+    ARefreshStrings << "select" << FieldLines(SelectFldList) << "from";
     for (size_t i = 0; i < JoinList.size(); ++i)
         if (JoinList[i]->Refresh)
             ARefreshStrings << "  " + (i == 0 ? JoinList[i]->AsFromString() : JoinList[i]->AsJoinString(true));
-    ARefreshStrings << "where" << conditions(WhereRefreshList);
+    ARefreshStrings << "where" << Conditions(WhereRefreshList);
 
     ADeleteStrings.clear();
     ADeleteStrings << "delete" << "from" << "  " + base->AsFromString() << "where"
-                   << conditions(WhereDeleteList);
+                   << Conditions(WhereDeleteList);
+}
+
+void TTblSql::SetSelectSQL(QStringList& ASelectStrings) const
+{
+    BaseJoin();
+    if (SortColumn >= int(SelectFldList.size()))
+        throw Error(Format("TTblSql: нет колонки %d для сортировки", {SortColumn}));
+    std::vector<QStringList> where = WhereSelectList;
+    if (Searching())
+        where.push_back(SearchLines());
+
+    ASelectStrings.clear();
+    ASelectStrings << "select" << FieldLines(SelectFldList) << "from";
+    for (size_t i = 0; i < JoinList.size(); ++i)
+        ASelectStrings << "  " + (i == 0 ? JoinList[i]->AsFromString() : JoinList[i]->AsJoinString(false));
+    if (!where.empty())
+        ASelectStrings << "where" << Conditions(where);
+    if (SortColumn >= 0)
+        ASelectStrings << OrderByLine();
+}
+
+bool TTblSql::ColumnShown(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < int(SelectFldList.size()) && (AIndex > 0 || ShowPKCol);
+}
+
+QString TTblSql::ColumnExpr(int AIndex) const
+{
+    const TSelectFld& sf = *SelectFldList[AIndex];
+    return Format("T%d.%s", {sf.Index, sf.TblFld->Fld->Field});
+}
+
+namespace {
+
+// Whether the text can be part of how a number or a date reads as text
+// ("-1234.50", "2026-03-01"): digits, minus signs and points only.
+bool MayBeNumberText(const QString& AText)
+{
+    for (const QChar c : AText)
+        if (!c.isDigit() && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// A column the search looks in: a shown one that has text of its own (a
+// boolean column shows "да" or nothing), and for numbers and dates only
+// when their text could hold the search text, so that a search for a name
+// does not turn every number of the table into text.
+bool TTblSql::Searchable(int AIndex) const
+{
+    if (!ColumnShown(AIndex))
+        return false;
+    const TFldType type = SelectFldList[AIndex]->TblFld->Fld->FldType;
+    return type == ftString || (type != ftBoolean && MayBeNumberText(SearchText));
+}
+
+bool TTblSql::Searching() const { return !SearchText.isEmpty(); }
+
+// Any searchable column containing the text; numbers and dates by their
+// text. CONTAINING ignores case and has no wildcards. The parameter has a
+// type of its own: typed after a column, a text longer than it would be
+// refused. With no column to look in, no row is found.
+QStringList TTblSql::SearchLines() const
+{
+    QStringList lines{"  ("};
+    for (int i = 0; i < int(SelectFldList.size()); ++i) {
+        if (!Searchable(i))
+            continue;
+        if (lines.size() > 1)
+            lines << "  or";
+        const QString column = ColumnExpr(i);
+        if (SelectFldList[i]->TblFld->Fld->FldType == ftString)
+            lines << Format("  %s containing cast(:%s as varchar(%d))", {column, SearchParam, SearchMaxLength});
+        else
+            lines << Format("  cast(%s as varchar(40)) containing cast(:%s as varchar(%d))", {column, SearchParam, SearchMaxLength});
+    }
+    if (lines.size() == 1)
+        lines << "  1 = 0";
+    lines << "  )";
+    return lines;
+}
+
+bool TTblSql::SearchBound() const
+{
+    if (!Searching())
+        return false;
+    for (int i = 0; i < int(SelectFldList.size()); ++i)
+        if (Searchable(i))
+            return true;
+    return false;
+}
+
+// The column, then the object's key in the same direction: rows of equal
+// values keep one order from one fetch to the next, and one index on both
+// columns, read forwards or backwards, serves either direction.
+QString TTblSql::OrderByLine() const
+{
+    const QString direction = SortDescending ? " desc" : "";
+    const QString column = ColumnExpr(SortColumn);
+    const QString key = Format("T%d.%s", {BaseJoin()->Ind1, KeyOf(Tbl->Obj)->Field});
+    if (column == key)
+        return "order by " + column + direction;
+    return "order by " + column + direction + ", " + key + direction;
 }
 
 void TTblSql::SetParams(TIBSQL& AIBSQL, TSQLType ASQLType) const
@@ -325,6 +443,8 @@ void TTblSql::SetParams(TIBSQL& AIBSQL, TSQLType ASQLType) const
     case stSelect:
         for (const auto& filter : *FilterList)
             bindFilter(filter.get());
+        if (SearchBound())
+            AIBSQL.ParamByName(SearchParam).SetAsString(SearchText.left(SearchMaxLength));
         break;
     case stRefresh: bindFilter(RefreshFilter.get()); break;
     case stDelete: bindFilter(DeleteFilter.get()); break;

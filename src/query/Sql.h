@@ -1,7 +1,9 @@
 #pragma once
 
 // Builds the select, refresh and delete statements of a grid from its
-// definition and filters, and binds the filters' values to them.
+// definition and filters, and binds the filters' values to them. The select
+// may also be sorted by a column and narrowed by a search text; without
+// either it is built as before.
 
 #include <QString>
 #include <QStringList>
@@ -59,13 +61,30 @@ public:
     std::unique_ptr<TFilter> RefreshFilter;
     std::unique_ptr<TFilter> DeleteFilter;
     bool ShowPKCol = false;
+    // The select's order: a column of SelectFldList, -1 for the definition's.
+    int SortColumn = -1;
+    bool SortDescending = false;
+    // Only rows whose shown columns contain this text (in any case); empty
+    // for all. Bound as the parameter SearchParam.
+    QString SearchText;
+    static const char* const SearchParam;
+    // The longest search text; a longer one is cut to it.
+    static constexpr int SearchMaxLength = 200;
 
     void Clear();
     void CreateBaseSQL(TTbl* ATbl);
     void LoadFilters();
     void AddFilters();
     void SetSQL(QStringList& ASelectStrings, QStringList& ARefreshStrings, QStringList& ADeleteStrings) const;
+    // The select alone, with the current sort and search.
+    void SetSelectSQL(QStringList& ASelectStrings) const;
     void SetParams(TIBSQL& AIBSQL, TSQLType ASQLType) const;
+    // Whether the grid shows the column (the key only with ShowPKCol).
+    bool ColumnShown(int AIndex) const;
+    // Whether the select holds the search condition.
+    bool Searching() const;
+    // The column as the select names it: "T1.CUST_NAME".
+    QString ColumnExpr(int AIndex) const;
 
 private:
     void WalkColumns(TTblFld* node, int alias);
@@ -75,4 +94,9 @@ private:
     void RenderFilter(TFilter* filter, std::vector<QStringList>& where);
     void RenderNode(TFilter* filter, TFilterTreeItem* node, QStringList& lines);
     int PathAlias(TFilter* filter, TFilterTreeItem* node);
+    bool Searchable(int AIndex) const;
+    // Whether the search condition holds the parameter.
+    bool SearchBound() const;
+    QStringList SearchLines() const;
+    QString OrderByLine() const;
 };

@@ -578,6 +578,31 @@ qint64 TIBSQL::RowsAffected() const
     return qint64(n);
 }
 
+bool TIBSQL::ColumnUtf8(int index, const char*& data, int& size) const
+{
+    if (!FHasRow || index < 0 || index >= int(FLayouts.size()))
+        return false;
+    const TColumnLayout& l = FLayouts[index];
+    const unsigned char* buf = FOutBuffer.data();
+    if (l.CharSet == CharSetOctets || Read<short>(buf + l.NullOffset))
+        return false;
+    const unsigned char* p = buf + l.Offset;
+    if (l.Type == SQL_VARYING) {
+        data = reinterpret_cast<const char*>(p + 2);
+        size = Read<unsigned short>(p);
+        return true;
+    }
+    if (l.Type == SQL_TEXT) {
+        unsigned n = l.Length;
+        while (n > 0 && p[n - 1] == ' ')
+            --n;  // as ColumnValue: without the padding
+        data = reinterpret_cast<const char*>(p);
+        size = int(n);
+        return true;
+    }
+    return false;
+}
+
 Variant TIBSQL::ColumnValue(int index) const
 {
     if (!FHasRow)

@@ -106,6 +106,14 @@ public:
     TIBXSQLVAR& FieldByName(const QString& name);
     TIBXSQLVAR& Fields(int index);
     int FieldCount() const { return int(FColumns.size()); }
+    // The current row's value of a column, for loops that read many rows: no
+    // look at the text on each call, as Fields does. The text must not have
+    // changed since ExecQuery.
+    Variant ColumnValue(int index) const;
+    // The bytes of a text column of the current row as UTF-8, without making
+    // a string of them; false for null, for any other column and for bytes in
+    // another character set. Valid until the next fetch.
+    bool ColumnUtf8(int index, const char*& data, int& size) const;
     int RecordCount() const { return FRecordCount; }  // rows fetched so far
     qint64 RowsAffected() const;
 
@@ -124,7 +132,6 @@ private:
     void Check(const fb::TStatus& status) const;
     void DescribeColumns();
     void BindParams();
-    Variant ColumnValue(int index) const;
     void DropCursor();  // forgets a cursor its transaction has ended
 
     TIBDatabase* FDatabase = nullptr;

@@ -3,15 +3,38 @@
 #include "Error.h"
 #include "Obj.h"
 #include "Session.h"
+#include "UserSettings.h"
 #include "WinTbl.h"
 
 #include <QMdiArea>
+#include <QEvent>
 #include <QMdiSubWindow>
 
 #include <algorithm>
 
 TConfigFactory ConfigFactory;
 std::unique_ptr<TMDIList> MDIList;
+
+namespace {
+
+// Calls the window's SaveState when its frame closes.
+class TCloseSaver : public QObject {
+public:
+    TCloseSaver(QMdiSubWindow* window, const TMDI* mdi) : QObject(window), FMdi(mdi) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            FMdi->SaveState();
+        return false;
+    }
+
+private:
+    const TMDI* FMdi;
+};
+
+}  // namespace
 
 TMDI::TMDI(QMdiArea* AOwner)
 {
@@ -37,6 +60,7 @@ TMDI::TMDI(QMdiArea* AOwner)
         if (OnFormDestroy)
             OnFormDestroy(this);
     });
+    new TCloseSaver(FSubWindow, this);
     FSubWindow->show();
 }
 
@@ -63,15 +87,26 @@ void TMDI::Show()
 
 TDataTbl::TDataTbl(QMdiArea* AOwner, TObj* AObj) : TMDI(AOwner)
 {
+    MDIType = mtObj;
+    Obj = AObj;
     Form->setWindowTitle(AObj->Capt);
     WinTbl = std::make_unique<TWinTbl>(Form, Form);
     WinTbl->InitByUser(AObj, nullptr, UserId);
     WinTbl->SetAlign(alClient);
     WinTbl->CreateSQL();
+    RestoreDataWindow(*this);
     WinTbl->Open();
 }
 
-TDataTbl::~TDataTbl() { WinTbl.reset(); }
+TDataTbl::~TDataTbl()
+{
+    // Freed with the session (logout, exit) rather than closed by the user.
+    if (SubWindow())
+        SaveState();
+    WinTbl.reset();
+}
+
+void TDataTbl::SaveState() const { SaveDataWindow(*this); }
 
 TMDIList::~TMDIList()
 {
@@ -99,6 +134,11 @@ TMDI* TMDIList::Show(TMDIType AType, TObj* AObj)
         throw Error("TMDIList.Show: окно этого вида недоступно");
     item->MDIType = AType;
     item->Obj = AObj;
+    if (auto* data = dynamic_cast<TDataTbl*>(item.get()))
+        data->WinTbl->OnSelectState = [this] {
+            if (OnGridState)
+                OnGridState();
+        };
     item->OnFormDestroy = [this](TMDI* mdi) { FormDestroyed(mdi); };
     FItems.push_back(std::move(item));
     TMDI* result = FItems.back().get();

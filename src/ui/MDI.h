@@ -34,6 +34,9 @@ public:
 
     void Show();
     QMdiSubWindow* SubWindow() const;
+    // Stores what the user would find again next time; called when the
+    // window closes.
+    virtual void SaveState() const {}
 
 private:
     QPointer<QMdiSubWindow> FSubWindow;
@@ -44,6 +47,7 @@ class TDataTbl : public TMDI {
 public:
     TDataTbl(QMdiArea* AOwner, TObj* AObj);
     ~TDataTbl() override;
+    void SaveState() const override;
 
     std::unique_ptr<TWinTbl> WinTbl;
 };
@@ -61,6 +65,8 @@ public:
     TMDIList& operator=(const TMDIList&) = delete;
 
     QMdiArea* Owner;
+    // After the sort or search of a data window's grid changed.
+    std::function<void()> OnGridState;
 
     int Count() const { return int(FItems.size()); }
     TMDI* operator[](int index) const { return FItems[index].get(); }

@@ -5,12 +5,15 @@
 #include "Obj.h"
 #include "Session.h"
 #include "Toolkit.h"
+#include "UserSettings.h"
+#include "WinTbl.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -31,6 +34,11 @@ TMainForm::TMainForm()
     sb = new QLabel(this);
     sb->setContentsMargins(4, 0, 4, 0);
     statusBar()->addWidget(sb, 1);
+    sbSearch = new QLabel(this);
+    sbSearch->setContentsMargins(4, 0, 4, 0);
+    sbSearch->hide();
+    statusBar()->addPermanentWidget(sbSearch);
+    connect(MDIArea, &QMdiArea::subWindowActivated, this, [this] { ShowGridState(); });
 
     miFile = menuBar()->addMenu("Файл");
     miLogin = miFile->addAction("Авторизация", this, [this] { Guard([this] { LoginClick(); }); });
@@ -65,6 +73,7 @@ TMainForm::TMainForm()
 
     // The client area of a fresh frame.
     resize(426, 286 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    RestoreMainWindow(*this);
     DoneMainForm();
 }
 
@@ -86,12 +95,14 @@ void TMainForm::DoneMainForm()
     miModul->clear();
     miSetup->menuAction()->setVisible(false);
     sb->clear();
+    ShowGridState();
     InitedMainForm = false;
 }
 
 void TMainForm::InitMainForm()
 {
     MDIList = std::make_unique<TMDIList>(MDIArea);
+    MDIList->OnGridState = [this] { ShowGridState(); };
     miModul->menuAction()->setVisible(true);
     for (const auto& item : *ObjList)
         if (TObj* obj = item.get(); !obj->Meta || DevMode)
@@ -137,8 +148,21 @@ void TMainForm::showEvent(QShowEvent* event)
     }
 }
 
+void TMainForm::ShowGridState()
+{
+    QString text;
+    const QMdiSubWindow* active = MDIArea->activeSubWindow();
+    for (int i = 0; MDIList && active && i < MDIList->Count(); ++i)
+        if (auto* data = dynamic_cast<const TDataTbl*>((*MDIList)[i]); data && data->SubWindow() == active)
+            if (data->WinTbl && !data->WinTbl->SearchText().isEmpty())
+                text = QString("Поиск: «%1»").arg(data->WinTbl->SearchText());
+    sbSearch->setText(text);
+    sbSearch->setVisible(!text.isEmpty());
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    SaveMainWindow(*this);
     EndSession();
     QMainWindow::closeEvent(event);
 }

@@ -21,7 +21,10 @@ public:
     bool InitedMainForm = false;
 
     QMdiArea* MDIArea;
-    QLabel* sb;  // the status bar's one panel
+    QLabel* sb;  // the status bar's panel of the user
+    // The status bar's note of the active data window's search; hidden
+    // while that window has none.
+    QLabel* sbSearch;
     QMenu* miFile;
     QAction* miLogin;
     QAction* miExit;
@@ -40,6 +43,8 @@ public:
     void DoneMainForm();
     // Shows the two hidden check items of "Настройки" (Ctrl+Shift+D).
     void ShowDeveloperItems();
+    // Shows the search of the active data window in the status bar.
+    void ShowGridState();
 
 protected:
     void showEvent(QShowEvent* event) override;

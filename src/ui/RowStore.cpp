@@ -46,40 +46,62 @@ std::size_t PayloadSize(const std::uint8_t* cell)
 
 TRow::TRow(const std::vector<Variant>& values)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve(2 + values.size() * 9);
-    Put<std::uint16_t>(out, std::uint16_t(values.size()));
-    for (const Variant& v : values) {
-        const TVarType type = v.Type() == TVarType::Unassigned ? TVarType::Null : v.Type();
-        out.push_back(std::uint8_t(type));
-        switch (type) {
-        case TVarType::Integer:
-            Put<qint64>(out, v.AsInt64());
-            break;
-        case TVarType::Currency:
-            Put<qint64>(out, v.AsCurrency());
-            break;
-        case TVarType::Float:
-            Put<double>(out, v.AsFloat());
-            break;
-        case TVarType::Date:
-            Put<std::int32_t>(out, std::int32_t(v.AsDate().toJulianDay()));
-            break;
-        case TVarType::Boolean:
-            out.push_back(v.AsBoolean() ? 1 : 0);
-            break;
-        case TVarType::String: {
-            const QByteArray utf8 = v.AsString().toUtf8();
-            Put<std::uint32_t>(out, std::uint32_t(utf8.size()));
-            out.insert(out.end(), utf8.begin(), utf8.end());
-            break;
-        }
-        default:
-            break;
-        }
+    TRowWriter writer;
+    writer.Begin(int(values.size()));
+    for (const Variant& v : values)
+        writer.Add(v);
+    *this = writer.Finish();
+}
+
+void TRowWriter::Begin(int count)
+{
+    FOut.clear();
+    Put<std::uint16_t>(FOut, std::uint16_t(count));
+}
+
+void TRowWriter::Add(const Variant& v)
+{
+    const TVarType type = v.Type() == TVarType::Unassigned ? TVarType::Null : v.Type();
+    if (type == TVarType::String) {
+        const QByteArray utf8 = v.AsString().toUtf8();
+        AddUtf8(utf8.constData(), int(utf8.size()));
+        return;
     }
-    FData.reset(new std::uint8_t[out.size()]);
-    std::memcpy(FData.get(), out.data(), out.size());
+    FOut.push_back(std::uint8_t(type));
+    switch (type) {
+    case TVarType::Integer:
+        Put<qint64>(FOut, v.AsInt64());
+        break;
+    case TVarType::Currency:
+        Put<qint64>(FOut, v.AsCurrency());
+        break;
+    case TVarType::Float:
+        Put<double>(FOut, v.AsFloat());
+        break;
+    case TVarType::Date:
+        Put<std::int32_t>(FOut, std::int32_t(v.AsDate().toJulianDay()));
+        break;
+    case TVarType::Boolean:
+        FOut.push_back(v.AsBoolean() ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void TRowWriter::AddUtf8(const char* data, int size)
+{
+    FOut.push_back(std::uint8_t(TVarType::String));
+    Put<std::uint32_t>(FOut, std::uint32_t(size));
+    FOut.insert(FOut.end(), data, data + size);
+}
+
+TRow TRowWriter::Finish()
+{
+    TRow row;
+    row.FData.reset(new std::uint8_t[FOut.size()]);
+    std::memcpy(row.FData.get(), FOut.data(), FOut.size());
+    return row;
 }
 
 int TRow::Count() const { return FData ? Get<std::uint16_t>(FData.get()) : 0; }

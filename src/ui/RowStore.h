@@ -21,8 +21,22 @@ public:
     bool IsEmpty() const { return !FData; }
 
 private:
+    friend class TRowWriter;
     const std::uint8_t* Cell(int column) const;
     std::unique_ptr<std::uint8_t[]> FData;
+};
+
+// Writes rows one after another into one reused buffer: a row costs one
+// allocation, and text read as UTF-8 is copied without becoming a string.
+class TRowWriter {
+public:
+    void Begin(int count);  // a new row of count columns
+    void Add(const Variant& value);
+    void AddUtf8(const char* data, int size);
+    TRow Finish();
+
+private:
+    std::vector<std::uint8_t> FOut;
 };
 
 // The grid's row store: entry i is the row shown at position i.

@@ -36,6 +36,8 @@ void TSelectValue::Init(TObj* AObj, const QString& ATblName, const QString& ACap
         WinTbl->InitByUser(AObj, nullptr, UserId);
     WinTbl->CreateSQL();
     WinTbl->OnDblClick = [this] { Pick(); };
+    WinTbl->OnSearchReturn = [this] { PickFound(); };
+    WinTbl->OnSearchEscape = [this] { btCancel->click(); };
     if (AObj->Meta && !DevMode) {
         WinTbl->WinToolBar->DisableButtons = true;
         WinTbl->UpdateButtons();
@@ -51,6 +53,7 @@ void TSelectValue::Init(TObj* AObj, const QString& ATblName, const QString& ACap
 bool TSelectValue::Execute()
 {
     WinTbl->Open();
+    WinTbl->ShowSearch();
     CenterForm(ParentPosition, Form.data());
     return Form->exec() == mrOk;
 }
@@ -58,6 +61,17 @@ bool TSelectValue::Execute()
 void TSelectValue::Pick()
 {
     const Variant id = WinTbl->FocusedRecId();
+    if (id.IsNull())
+        return;
+    Value = id;
+    Form->done(mrOk);
+}
+
+void TSelectValue::PickFound()
+{
+    Variant id = WinTbl->FocusedRecId();
+    if (id.IsNull() && WinTbl->Rows.Count() > 0)
+        id = WinTbl->Rows.Value(0, 0);
     if (id.IsNull())
         return;
     Value = id;

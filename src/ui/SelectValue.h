@@ -1,7 +1,9 @@
 #pragma once
 
 // The modal picker a link editor opens: a grid of another object's rows and
-// an OK/Cancel strip; the key of the chosen row comes back in Value.
+// an OK/Cancel strip; the key of the chosen row comes back in Value. It
+// opens with the grid's search line focused: typing narrows the rows, the
+// arrow and page keys move in the grid, Enter picks, Escape cancels.
 
 #include "Variant.h"
 
@@ -36,4 +38,6 @@ public:
     bool Execute();
     // Takes the focused row, if any, and closes with OK.
     void Pick();
+    // Enter in the search line: the focused row, else the first one.
+    void PickFound();
 };

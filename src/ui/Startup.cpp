@@ -11,6 +11,7 @@
 void SetupClient(TApplication& app)
 {
     QApplication::setApplicationDisplayName("Платформа Milentra");
+    QApplication::setOrganizationName("Milentra");
     QApplication::setApplicationName("milentra");
     QApplication::setWindowIcon(AppIcon());
     LoadRussianTranslation(app);

@@ -413,8 +413,10 @@ QString TWinCtrl::GetRefText(int AId)
         GetValueIBSQL = NewIBSQL();
     TIBSQL& q = *GetValueIBSQL;
     const TFld* main = obj->FldList->GetMainFld(true);
-    q.SQL = QStringList{
-        Format("select %s from %s where %s = %d", {main->Field, obj->Table, obj->FldList->GetPKFld()->Field, AId})};
+    const QString key = obj->FldList->GetPKFld()->Field;
+    // The key as a parameter: one text for every record, prepared once.
+    q.SQL = QStringList{Format("select %s from %s where %s = :%s", {main->Field, obj->Table, key, key})};
+    q.ParamByName(key).SetAsInteger(AId);
     TQueryCloser closer(q);
     q.ExecQuery();
     return q.Eof() ? QString() : q.Fields(0).AsString();

@@ -1,5 +1,6 @@
 #include "WinTbl.h"
 
+#include "CsvExport.h"
 #include "Error.h"
 #include "Filter.h"
 #include "FilterList.h"
@@ -13,14 +14,21 @@
 #include "WinAtr.h"
 #include "WinCard.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -110,6 +118,40 @@ private:
     bool FFocusingIn = false;
 };
 
+// Keys of a widget offered to a handler before the widget sees them; the
+// handler says which it takes.
+class TKeyTaker : public QObject {
+public:
+    TKeyTaker(QWidget* widget, std::function<bool(QKeyEvent*)> handler) : QObject(widget), FHandler(std::move(handler))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        bool taken = false;
+        Guard([&] { taken = FHandler(static_cast<QKeyEvent*>(event)); });
+        return taken;
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> FHandler;
+};
+
+// The wait cursor while a select sorts or searches a big table.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+constexpr int SearchDelayMs = 300;
+
 }  // namespace
 
 TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(AParent)
@@ -132,6 +174,27 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     if (DevMode)
         AddToolBtn("Закрыть", [this] { CloseClick(); });
 
+    SearchBar = new QWidget(Panel);
+    auto* searchLayout = new QHBoxLayout(SearchBar);
+    searchLayout->setContentsMargins(2, 2, 2, 2);
+    edSearch = new QLineEdit(SearchBar);
+    edSearch->setPlaceholderText("Поиск");
+    edSearch->setAccessibleName("Поиск");
+    edSearch->setClearButtonEnabled(true);
+    edSearch->setMaxLength(TTblSql::SearchMaxLength);
+    searchLayout->addWidget(edSearch, 1);
+    lbSearch = new QLabel(SearchBar);
+    lbSearch->hide();
+    searchLayout->addWidget(lbSearch);
+    layout->addWidget(SearchBar);
+    SearchBar->hide();
+    SearchTimer = new QTimer(SearchBar);
+    SearchTimer->setSingleShot(true);
+    SearchTimer->setInterval(SearchDelayMs);
+    QObject::connect(SearchTimer, &QTimer::timeout, SearchBar, [this] { Guard([this] { ApplySearch(); }); });
+    QObject::connect(edSearch, &QLineEdit::textChanged, SearchBar, [this] { SearchTimer->start(); });
+    new TKeyTaker(edSearch, [this](QKeyEvent* e) { return SearchKeyDown(e); });
+
     vt = new TGridView(Panel);
     layout->addWidget(vt);
     vt->setRootIsDecorated(false);
@@ -144,6 +207,9 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     vt->setAlternatingRowColors(false);
     vt->header()->setStretchLastSection(false);
     vt->header()->setSectionsMovable(false);
+    vt->header()->setSectionsClickable(true);
+    QObject::connect(vt->header(), &QHeaderView::sectionClicked, vt,
+                     [this](int column) { Guard([this, column] { HeaderClicked(column); }); });
     vt->setItemDelegate(new TGridLineDelegate(vt));
 
     FModel = std::make_unique<TTblModel>(&Rows);
@@ -165,6 +231,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     Tbl = std::make_unique<TTbl>();
     Tbl->RaiseLoad = true;
     TblSql = std::make_unique<TTblSql>();
+    InstallCsvExport(*this);
 }
 
 TWinTbl::~TWinTbl()
@@ -208,6 +275,11 @@ void TWinTbl::InitSQL()
     InitFilters();
     TblSql->AddFilters();
     CreateColumns();
+    SearchTimer->stop();
+    edSearch->blockSignals(true);
+    edSearch->clear();
+    edSearch->blockSignals(false);
+    ShowSelectState();
     UpdateButtons();
 }
 
@@ -296,20 +368,26 @@ void TWinTbl::GotoEnd()
 
 TRow TWinTbl::ReadRow(TIBSQL& AIBSQL) const
 {
-    thread_local std::vector<Variant> values;
+    thread_local TRowWriter writer;
+    AIBSQL.Prepare();  // the columns of the current text, once a row
     const int count = AIBSQL.FieldCount();
-    values.resize(count);
+    writer.Begin(count);
     for (int i = 0; i < count; ++i) {
         const bool isBoolean = i < int(TblSql->SelectFldList.size()) &&
                                TblSql->SelectFldList[i]->TblFld->Fld->FldType == ftBoolean;
-        Variant v = AIBSQL.Fields(i).AsVariant();
-        if (isBoolean)
-            v = Variant(QString(!v.IsNull() && v.AsInt64() == 1 ? "да" : ""));
-        values[i] = std::move(v);
+        const char* text = nullptr;
+        int size = 0;
+        if (isBoolean) {
+            const Variant v = AIBSQL.ColumnValue(i);
+            writer.Add(Variant(QString(!v.IsNull() && v.AsInt64() == 1 ? "да" : "")));
+        } else if (AIBSQL.ColumnUtf8(i, text, size)) {
+            writer.AddUtf8(text, size);
+        } else {
+            writer.Add(AIBSQL.ColumnValue(i));
+        }
     }
-    return TRow(values);
+    return writer.Finish();
 }
-
 
 int TWinTbl::FocusedIndex() const
 {
@@ -395,6 +473,8 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
     TWinToolBar& bar = *WinToolBar;
     if (key == Qt::Key_End && (modifiers & Qt::ControlModifier))
         GotoEnd();
+    else if (key == Qt::Key_F && (modifiers & Qt::ControlModifier))
+        ShowSearch();
     else if (key == Qt::Key_Insert && bar[btAdd]->Enabled())
         AddClick();
     else if (key == Qt::Key_Delete && bar[btDelete]->Enabled())
@@ -620,4 +700,166 @@ QString TWinTbl::GetCardName() { return QString(); }
 TWinToolBtn* TWinTbl::AddToolBtn(const QString& ACapt, TNotifyEvent AOnClick)
 {
     return WinToolBar->AddBtn(ACapt, std::move(AOnClick));
+}
+
+// ---------------------------------------------------------------------------
+// Sort and search
+
+int TWinTbl::SortColumn() const { return TblSql->SortColumn; }
+
+bool TWinTbl::SortDescending() const { return TblSql->SortDescending; }
+
+QString TWinTbl::SearchText() const { return TblSql->SearchText; }
+
+void TWinTbl::SortBy(int AColumn, bool ADescending)
+{
+    ChangeSelect(AColumn, AColumn >= 0 && ADescending, TblSql->SearchText);
+}
+
+void TWinTbl::Search(const QString& AText)
+{
+    const QString text = AText.trimmed();
+    if (text != TblSql->SearchText)
+        ChangeSelect(TblSql->SortColumn, TblSql->SortDescending, text);
+}
+
+void TWinTbl::HeaderClicked(int AColumn)
+{
+    if (AColumn != TblSql->SortColumn)
+        SortBy(AColumn, false);
+    else if (!TblSql->SortDescending)
+        SortBy(AColumn, true);
+    else
+        SortBy(-1, false);
+}
+
+void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch)
+{
+    const int oldColumn = TblSql->SortColumn;
+    const bool oldDescending = TblSql->SortDescending;
+    const QString oldSearch = TblSql->SearchText;
+    try {
+        TblSql->SortColumn = AColumn;
+        TblSql->SortDescending = ADescending;
+        TblSql->SearchText = ASearch;
+        TblSql->SetSelectSQL(IBSQLSelect->SQL);
+        TWaitCursor wait;
+        RefreshClick();
+    } catch (...) {
+        TblSql->SortColumn = oldColumn;
+        TblSql->SortDescending = oldDescending;
+        TblSql->SearchText = oldSearch;
+        TblSql->SetSelectSQL(IBSQLSelect->SQL);
+        ShowSelectState();
+        throw;
+    }
+    ShowSelectState();
+}
+
+void TWinTbl::ShowSelectState()
+{
+    QHeaderView* header = vt->header();
+    header->setSortIndicatorShown(TblSql->SortColumn >= 0);
+    header->setSortIndicator(TblSql->SortColumn,
+                             TblSql->SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    const QString& text = TblSql->SearchText;
+    lbSearch->setText(text.isEmpty() ? QString() : QString("Поиск: «%1»").arg(text));
+    lbSearch->setVisible(!text.isEmpty());
+    if (!text.isEmpty())
+        SearchBar->show();
+    if (OnSelectState)
+        OnSelectState();
+}
+
+void TWinTbl::ShowSearch()
+{
+    SearchBar->show();
+    edSearch->setFocus();
+    edSearch->selectAll();
+}
+
+void TWinTbl::ApplySearch()
+{
+    SearchTimer->stop();
+    Search(edSearch->text());
+}
+
+bool TWinTbl::SearchKeyDown(QKeyEvent* AEvent)
+{
+    switch (AEvent->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // The grid moves; the focus stays in the line. Rows of a search
+        // still waiting would replace the ones moved in.
+        if (SearchTimer->isActive())
+            ApplySearch();
+        QKeyEvent copy(QEvent::KeyPress, AEvent->key(), AEvent->modifiers());
+        QCoreApplication::sendEvent(vt, &copy);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ApplySearch();
+        if (OnSearchReturn)
+            OnSearchReturn();
+        return true;
+    case Qt::Key_Escape:
+        SearchTimer->stop();
+        if (OnSearchEscape) {
+            OnSearchEscape();
+            return true;
+        }
+        edSearch->blockSignals(true);
+        edSearch->clear();
+        edSearch->blockSignals(false);
+        Search(QString());
+        SearchBar->hide();
+        vt->setFocus();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TWinTbl::BindSelect(TIBSQL& AIBSQL) const
+{
+    AIBSQL.SQL = IBSQLSelect->SQL;
+    TblSql->SetParams(AIBSQL, stSelect);
+}
+
+void TWinTbl::PresetSort(int AColumn, bool ADescending)
+{
+    if (AColumn >= int(TblSql->SelectFldList.size()))
+        return;
+    TblSql->SortColumn = std::max(AColumn, -1);
+    TblSql->SortDescending = TblSql->SortColumn >= 0 && ADescending;
+    TblSql->SetSelectSQL(IBSQLSelect->SQL);
+    ShowSelectState();
+}
+
+QStringList TWinTbl::ColumnKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < int(TblSql->SelectFldList.size()); ++i)
+        keys << TblSql->ColumnExpr(i);
+    return keys;
+}
+
+std::vector<int> TWinTbl::ColumnWidths() const
+{
+    std::vector<int> widths;
+    for (int i = 0; i < int(TblSql->SelectFldList.size()); ++i)
+        widths.push_back(vt->columnWidth(i));
+    return widths;
+}
+
+void TWinTbl::SetColumnWidths(const std::vector<int>& AWidths)
+{
+    if (AWidths.size() != TblSql->SelectFldList.size())
+        return;
+    for (int i = 0; i < int(AWidths.size()); ++i)
+        if (AWidths[i] > 0)
+            vt->setColumnWidth(i, AWidths[i]);
 }

@@ -3,7 +3,8 @@
 // The grid of every data window: a toolbar over a flat tree view that shows
 // the rows of one object as its grid definition describes them. Rows are
 // fetched as the view reaches them; cards add and change rows; single rows
-// are re-read by key after a post.
+// are re-read by key after a post. A click on a column heading sorts the
+// rows on the server; Ctrl+F opens a search line that narrows them there.
 
 #include "Obj.h"
 #include "RowStore.h"
@@ -15,8 +16,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
 class QModelIndex;
+class QTimer;
 class QTreeView;
 class QWidget;
 class TIBSQL;
@@ -54,6 +60,21 @@ public:
     TNotifyEvent OnDblClick;
     TInfo Info;
     std::unique_ptr<TWinToolBar> WinToolBar;
+    // The search line with the note of the search in force; hidden until
+    // wanted (Ctrl+F).
+    QPointer<QWidget> SearchBar;
+    QPointer<QLineEdit> edSearch;
+    QPointer<QLabel> lbSearch;
+    // Restarted on each change of the search line; the search runs when it
+    // times out, so that typing runs one select, not one a key.
+    QPointer<QTimer> SearchTimer;
+    // Enter and Escape in the search line, when set, instead of the grid's
+    // own answer (Enter: nothing more; Escape: the search ends). Enter comes
+    // after the typed search has been applied.
+    TNotifyEvent OnSearchReturn;
+    TNotifyEvent OnSearchEscape;
+    // After the sort or the search in force changed.
+    TNotifyEvent OnSelectState;
 
     void InitById(int AId);
     void InitByName(TObj* AObj, TObjLink* AObjLink, const QString& ATblName);
@@ -66,6 +87,29 @@ public:
     Variant FocusedRecId() const;
     void ParamByName(const QString& AName, const Variant& AValue);
     void EnableAddBtn();
+
+    // Sorts the rows by a column of the select (-1: the definition's order)
+    // and reads them again.
+    void SortBy(int AColumn, bool ADescending);
+    int SortColumn() const;
+    bool SortDescending() const;
+    // Narrows the rows to those whose shown columns contain the text (blanks
+    // around it aside; empty for all) and reads them again.
+    void Search(const QString& AText);
+    // The search the rows follow (not what is still being typed).
+    QString SearchText() const;
+    // Shows the search line and puts the focus into it.
+    void ShowSearch();
+    // Gives another statement the grid's select as it runs now: its text,
+    // with sort and search, and every parameter.
+    void BindSelect(TIBSQL& AIBSQL) const;
+    // Sets the order before Open, reading nothing (a remembered sort).
+    void PresetSort(int AColumn, bool ADescending);
+    // What each column shows ("T1.CITY_NAME"): the same list, the same columns.
+    QStringList ColumnKeys() const;
+    std::vector<int> ColumnWidths() const;
+    // Widths of the columns in order; a list of another length is ignored.
+    void SetColumnWidths(const std::vector<int>& AWidths);
 
     int ParentId() const;
     void SetParentId(int AId);
@@ -137,7 +181,19 @@ protected:
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     int FocusedIndex() const;
     void FocusRow(int AIndex);
+    // A heading clicked: ascending, descending, then the definition's order.
+    void HeaderClicked(int AColumn);
+    // Runs the search typed so far, if it is not the one in force.
+    void ApplySearch();
+    // Keys of the search line; true for those it takes from the line.
+    bool SearchKeyDown(QKeyEvent* AEvent);
+    // Reads the rows again in a new order or with a new search; when the
+    // select fails, the previous ones stay.
+    void ChangeSelect(int AColumn, bool ADescending, const QString& ASearch);
+    // The heading's sort indicator and the note of the search.
+    void ShowSelectState();
 
 private:
+    friend class TCsvExport;  // reads rows as the grid does
     std::unique_ptr<TTblModel> FModel;
 };

@@ -158,3 +158,20 @@ TTestServer TestServer()
     return {qEnvironmentVariable("MILENTRA_FB_SERVER"), qEnvironmentVariable("MILENTRA_FB_PASSWORD"),
             qEnvironmentVariable("MILENTRA_FB_DIR")};
 }
+
+int PreparedCount(const QString& path, const QString& text)
+{
+    TIBDatabase db;
+    db.DatabaseName = path;
+    db.Params << "user_name=SYSDBA";
+    db.Open();
+    TIBTransaction tr(&db);
+    tr.StartTransaction();
+    TIBSQL q(&db, &tr);
+    q.SQL << "select count(*) from MON$STATEMENTS S join MON$ATTACHMENTS A"
+          << "on A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID"
+          << "where A.MON$ATTACHMENT_ID <> current_connection and cast(S.MON$SQL_TEXT as varchar(1000)) = :T";
+    q.ParamByName("T").SetAsString(text);
+    q.ExecQuery();
+    return q.Fields(0).AsLong();
+}

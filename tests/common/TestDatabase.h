@@ -71,6 +71,10 @@ struct TOtherConnection {
     std::unique_ptr<TIBTransaction> Tr;
 };
 
+// The prepared statements with this text (parameters as '?') of the other
+// attachments to the database, counted through an attachment of its own.
+int PreparedCount(const QString& path, const QString& text);
+
 // Writes client.ini beside the test executable for the life of the object.
 class TClientIni {
 public:

@@ -142,6 +142,157 @@ TEST_F(SqlTest, TheStatementsRunWithTheirBoundValues)
     EXPECT_EQ(Scalar("select count(*) from ORD"), "2");
 }
 
+// Sort and search change the select alone: an order by the column's alias
+// and field with the key last, a group of CONTAINING terms over the shown
+// columns with one parameter; back to none, the select is as before.
+TEST_F(SqlTest, SortAndSearchGoIntoTheSelectOnly)
+{
+    TTbl tbl;
+    ASSERT_TRUE(tbl.LoadById(Ex.OrdTbl));
+    Build(tbl);
+    const QStringList plainSelect = Select, plainRefresh = Refresh, plainDelete = Delete;
+    const QString text = " containing cast(:SEARCH as varchar(200))";
+    // A text of letters is looked for in the text columns; one of digits
+    // also in the date's text.
+    const QStringList search{"and",  "  (", "  T0.ORD_NUM" + text, "  or", "  T1.CUST_NAME" + text, "  or",
+                             "  T2.CITY_NAME" + text, "  )"};
+    QStringList searchDates = search;
+    searchDates.insert(searchDates.size() - 1, "  or");
+    searchDates.insert(searchDates.size() - 1, "  cast(T0.ORD_DATE as varchar(40))" + text);
+    const struct {
+        int Column;
+        bool Descending;
+        const char* Search;
+        QStringList Tail;  // what follows the filters
+    } cases[] = {
+        {2, false, "", {"order by T1.CUST_NAME, T0.ORD_ID"}},  // through a link
+        {2, true, "", {"order by T1.CUST_NAME desc, T0.ORD_ID desc"}},
+        {3, true, "", {"order by T2.CITY_NAME desc, T0.ORD_ID desc"}},  // two links away
+        {4, false, "", {"order by T0.ORD_DATE, T0.ORD_ID"}},
+        {0, true, "", {"order by T0.ORD_ID desc"}},  // the key itself: once
+        {-1, false, "Иван", search},
+        {-1, false, "2026-0", searchDates},
+        {1, true, "  x  ", search + QStringList{"order by T0.ORD_NUM desc, T0.ORD_ID desc"}},
+        {-1, false, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Column);
+        SCOPED_TRACE(c.Search);
+        Sql->SortColumn = c.Column;
+        Sql->SortDescending = c.Descending;
+        Sql->SearchText = QString(c.Search).trimmed();
+        Sql->SetSQL(Select, Refresh, Delete);
+        EXPECT_EQ(Select, plainSelect + c.Tail);
+        EXPECT_EQ(Refresh, plainRefresh);
+        EXPECT_EQ(Delete, plainDelete);
+        QStringList selectOnly;
+        Sql->SetSelectSQL(selectOnly);
+        EXPECT_EQ(selectOnly, Select);
+    }
+
+    // The key column is searched only when the grid shows it, booleans never;
+    // with nothing to search in, there is no condition.
+    Sql->ShowPKCol = true;
+    Sql->SearchText = "1";
+    Sql->SetSQL(Select, Refresh, Delete);
+    EXPECT_TRUE(Select.contains("  cast(T0.ORD_ID as varchar(40)) containing cast(:SEARCH as varchar(200))"));
+    Sql->ShowPKCol = false;
+    Sql->Clear();
+    EXPECT_EQ(Sql->SortColumn, -1);
+    EXPECT_TRUE(Sql->SearchText.isEmpty());
+    Exec(QString("delete from FLTR where FLTR_ID = %1").arg(Ex.Filter));
+    auto flags = MemoryTbl("EMP");
+    Node(flags->TblFld.get(), Fld("EMP", "EMP_ACTIVE"));
+    Build(*flags);
+    // No shown column can hold the text: nothing is found, and the select
+    // still runs without its parameter.
+    Sql->SearchText = "да";
+    Sql->SetSQL(Select, Refresh, Delete);
+    EXPECT_EQ(Select, QStringList({"select", "  T0.EMP_ID as T0EMP_ID,", "  T0.EMP_ACTIVE as T0EMP_ACTIVE", "from",
+                                   "  EMP T0", "where", "  (", "  1 = 0", "  )"}));
+    EXPECT_EQ(Raised([&] { Run(Select, stSelect, [](TIBSQL& q) { EXPECT_TRUE(q.Eof()); }); }), "<no error>");
+    Sql->SortColumn = 2;
+    EXPECT_EQ(Raised([&] { Sql->SetSQL(Select, Refresh, Delete); }), "TTblSql: нет колонки 2 для сортировки");
+}
+
+// The sorted and searched select runs: rows in the column's order with the
+// key deciding ties, the search a parameter (quotes and percent signs taken
+// as they are, case aside, longer than the columns), with the filters.
+TEST_F(SqlTest, SortedAndSearchedRowsComeFromTheServer)
+{
+    Exec("insert into CITY (CITY_ID, CITY_NAME) values (1, 'Казань')");
+    Exec("insert into CITY (CITY_ID, CITY_NAME) values (2, 'Тула')");
+    Exec("insert into CUST (CUST_ID, CUST_NAME, CITY_ID) values (1, 'Вера O''Brien 100% \"Best\"', 1)");
+    Exec("insert into CUST (CUST_ID, CUST_NAME, CITY_ID) values (2, 'Галина O''Brien 1000 \"Best\"', 1)");
+    Exec("insert into CUST (CUST_ID, CUST_NAME, CITY_ID) values (3, 'Бобров', 1)");
+    Exec("insert into CUST (CUST_ID, CUST_NAME, CITY_ID) values (4, 'Петров', 2)");
+    Exec("insert into EMP (EMP_ID, EMP_ACTIVE) values (1, 1)");
+    const struct {
+        int Id, Cust;
+        const char* Date;
+    } orders[] = {{11, 3, "2026-03-05"}, {12, 1, "2026-01-10"}, {13, 2, "2025-12-31"}, {14, 3, "2026-02-01"},
+                  {15, 4, "2026-03-01"}, {16, 1, "2026-03-02"}};
+    for (const auto& o : orders)
+        Exec(QString("insert into ORD (ORD_ID, ORD_NUM, CUST_ID, MGR_ID, ORD_DATE) values (%1, 'N-%1', %2, 1, '%3')")
+                 .arg(o.Id).arg(o.Cust).arg(o.Date));
+    TTbl tbl;
+    ASSERT_TRUE(tbl.LoadById(Ex.OrdTbl));
+    Build(tbl);
+    Sql->FilterList->GetByName("CityMgr")->GetFilterTreeItemByName("City")->Value = Variant("Казань");
+    auto keys = [&] {
+        QStringList got;
+        Sql->SetSelectSQL(Select);
+        Run(Select, stSelect, [&](TIBSQL& q) {
+            for (; !q.Eof(); q.Next())
+                got << QString::number(q.Fields(0).AsLong());
+        });
+        return got.join(' ');
+    };
+    const QString quoted = "'Brien 100% \"";
+    const struct {
+        int Column;
+        bool Descending;
+        QString Search;
+        const char* Keys;
+    } cases[] = {
+        {-1, false, "", "11 12 13 14 16"},  // Тула (15) is filtered out
+        {2, false, "", "11 14 12 16 13"},   // customers by name, ties by key
+        {2, true, "", "13 16 12 14 11"},  // ties by key, descending too
+        {4, true, "", "11 16 14 12 13"},
+        {-1, false, quoted, "12 16"},       // not 13: "1000" has no "100%"
+        {-1, false, "100", "12 13 16"},
+        {-1, false, "%", "12 16"},
+        {-1, false, "_", ""},
+        {-1, false, "бобР", "11 14"},        // any case, Cyrillic too
+        {4, false, "казань", "13 12 14 16 11"},  // through two links, sorted
+        {-1, false, "2026-03", "11 16"},     // a date by its text
+        {-1, false, "N-1", "11 12 13 14 16"},
+        {-1, false, "Петров", ""},           // the filters still hold
+        {-1, false, QString(150, 'x'), ""},  // longer than any column
+        {-1, false, QString(250, 'x'), ""},  // past the longest search text: cut, not refused
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Search.toStdString());
+        SCOPED_TRACE(c.Column);
+        Sql->SortColumn = c.Column;
+        Sql->SortDescending = c.Descending;
+        Sql->SearchText = c.Search;
+        EXPECT_EQ(keys(), c.Keys);
+    }
+
+    // The text is a parameter, never part of the statement.
+    Sql->SortColumn = -1;
+    Sql->SearchText = quoted;
+    Sql->SetSelectSQL(Select);
+    auto q = NewIBSQL();
+    q->SQL = Select;
+    Sql->SetParams(*q, stSelect);
+    EXPECT_EQ(q->ParamByName("SEARCH").AsString(), quoted);
+    EXPECT_FALSE(Select.join('\n').contains("Brien"));
+    EXPECT_FALSE(Select.join('\n').contains('%'));
+    EXPECT_EQ(Select.join('\n').count(":SEARCH"), 3);
+}
+
 TEST_F(SqlTest, ADetailGridEndsWithItsParentFilter)
 {
     TTbl tbl;

@@ -267,25 +267,6 @@ TEST_F(AccessLayerTest, ColumnsAndParametersAreThoseOfTheCurrentText)
     EXPECT_TRUE(q->Open());
 }
 
-// Counts the statements of this attachment with the given text through a
-// second attachment, whose fresh transactions see fresh monitoring data.
-int PreparedCount(const QString& path, const QString& text)
-{
-    TIBDatabase db;
-    db.DatabaseName = path;
-    db.Params << "user_name=SYSDBA";
-    db.Open();
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db, &tr);
-    q.SQL << "select count(*) from MON$STATEMENTS S join MON$ATTACHMENTS A"
-          << "on A.MON$ATTACHMENT_ID = S.MON$ATTACHMENT_ID"
-          << "where A.MON$ATTACHMENT_ID <> current_connection and cast(S.MON$SQL_TEXT as varchar(1000)) = :T";
-    q.ParamByName("T").SetAsString(text);
-    q.ExecQuery();
-    return q.Fields(0).AsLong();
-}
-
 TEST_F(AccessLayerTest, AStatementIsPreparedOncePerText)
 {
     auto q = NewIBSQL();

@@ -1,5 +1,6 @@
 // The value picker over a real grid: picking by OK, Enter or double click
-// from a link editor, cancelling, an empty grid, and catalogue objects.
+// from a link editor, cancelling, an empty grid, catalogue objects, and
+// finding a record among many by keyboard alone.
 
 #include "UiFixture.h"
 
@@ -11,6 +12,7 @@
 #include "WinTbl.h"
 #include "WinToolBar.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +131,75 @@ TEST_F(SelectValueTest, PickingGivesTheKeyAndOneNotification)
         EXPECT_EQ(Changes, 1);
         EXPECT_EQ(Computes, 1);
         EXPECT_EQ(link->SelectValue, nullptr);
+    }
+}
+
+// F2 opens the picker with its search line focused; the typed text narrows
+// twenty thousand customers to a few; the arrow and page keys move in the
+// grid while the focus stays in the line; Enter picks the current row, else
+// the first; Escape cancels.
+TEST_F(SelectValueTest, FoundAndPickedByKeyboardAmongManyCustomers)
+{
+    FillNames("CUST", "CUST_NAME", 20000, "Клиент");
+    const int kept = AddCustomer("Ромашка");
+    const struct {
+        const char* Typed;
+        std::vector<Qt::Key> Keys;  // after the text
+        const char* Picked;         // none: cancelled
+        int Found;                  // rows before the last key; -1: the search still waits
+    } cases[] = {
+        {"12345", {Qt::Key_Return}, "Клиент 12345", -1},  // Enter at once: the search runs first
+        {"ент 1234", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Enter}, "Клиент 12340", 10},
+        {"ент 1234", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, "Клиент 12341", 10},
+        {"ент 1234", {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Return}, "Клиент 12349", 10},
+        {"ент 1234", {Qt::Key_Down, Qt::Key_Escape}, nullptr, 10},
+        {"ромаш", {Qt::Key_Down, Qt::Key_Return}, "Ромашка", 1},  // any case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TWinCtrl* link = LinkEditor();
+        link->SetValueNoOnChange(kept);
+        Changes = 0;
+        int shownAtFirst = -1, found = -1;
+        bool focusStayed = false, stillOpen = false;
+        WhenModal([&](QWidget* w) {
+            TWinTbl* grid = link->SelectValue->WinTbl.get();
+            shownAtFirst = grid->Rows.Count();
+            auto* line = qobject_cast<QLineEdit*>(w->focusWidget());
+            if (!line || line->accessibleName() != "Поиск" || line->placeholderText() != "Поиск") {
+                ADD_FAILURE() << "the search line has not the focus";
+                qobject_cast<QDialog*>(w)->reject();
+                return;
+            }
+            TypeKeys(line, c.Typed);
+            for (size_t i = 0; i < c.Keys.size(); ++i) {
+                if (i + 1 == c.Keys.size()) {
+                    focusStayed = w->focusWidget() == line;
+                    found = grid->SearchText().isEmpty() ? -1 : grid->Rows.Count();
+                }
+                QTest::keyClick(line, c.Keys[i]);
+            }
+            stillOpen = w->isVisible();
+            if (stillOpen)
+                qobject_cast<QDialog*>(w)->reject();
+        });
+        QTest::keyClick(link->WinControl, Qt::Key_F2);
+        ProcessEvents();
+        EXPECT_FALSE(stillOpen);
+        EXPECT_EQ(link->SelectValue, nullptr);
+        EXPECT_GT(shownAtFirst, 0);
+        EXPECT_LT(shownAtFirst, 100);  // the picker reads a page, not the book
+        EXPECT_TRUE(focusStayed);
+        EXPECT_EQ(found, c.Found);
+        if (c.Picked) {
+            const int key = Scalar(QString("select CUST_ID from CUST where CUST_NAME = '%1'").arg(c.Picked)).toInt();
+            EXPECT_EQ(link->GetValue(), Variant(key));
+            EXPECT_EQ(Changes, 1);
+        } else {
+            EXPECT_EQ(link->GetValue(), Variant(kept));
+            EXPECT_FALSE(link->Modified);
+            EXPECT_EQ(Changes, 0);
+        }
     }
 }
 

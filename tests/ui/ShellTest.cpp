@@ -6,9 +6,12 @@
 #include "LoginForm.h"
 #include "MDI.h"
 #include "MainForm.h"
+#include "Obj.h"
+#include "TblModel.h"
 #include "WinTbl.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -210,6 +213,84 @@ TEST_F(ShellTest, ClosingTheMainWindowEndsTheSession)
     EXPECT_FALSE(MetaLoaded);
     EXPECT_EQ(MDIList, nullptr);
     EXPECT_TRUE(Main->MDIArea->subWindowList().isEmpty());
+}
+
+// What a user arranged comes back at the next login and in the next run:
+// the data window's place and size, its column widths and sort, the frame's
+// size; another user gets the defaults. The active window's search shows in
+// the status bar.
+TEST_F(ShellTest, EachUserFindsWindowsColumnsAndSortAsLeft)
+{
+    const auto customers = [] {
+        for (int i = 0; i < MDIList->Count(); ++i)
+            if ((*MDIList)[i]->Obj && (*MDIList)[i]->Obj->Table == "CUST")
+                return dynamic_cast<TDataTbl*>((*MDIList)[i]);
+        return static_cast<TDataTbl*>(nullptr);
+    };
+    const auto firstName = [](const TWinTbl& grid) {
+        return grid.Model()->data(grid.Model()->index(0, 1), Qt::DisplayRole).toString();
+    };
+    const auto relogin = [&](const char* login) {
+        AnswerLogin([&](TLoginForm* d) { Ok(d, login); }, [&] { Main->miLogin->trigger(); });
+        Choose("Клиенты");
+    };
+
+    StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    for (const char* name : {"Борисов", "Алексеев", "Власова"})
+        Exec(QString("insert into CUST (CUST_ID, CUST_NAME) values (gen_id(CUST_ID, 1), '%1')").arg(name));
+    Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (gen_id(USR_ID, 1), 'other', 'Пётр Другой')");
+    DBCommit();
+    Main->resize(900, 640);
+    ProcessEvents();
+    Choose("Клиенты");
+    TDataTbl* window = customers();
+    ASSERT_NE(window, nullptr);
+    const QRect defaultPlace = window->SubWindow()->geometry();
+    const QRect place(40, 30, 520, 330);
+    window->SubWindow()->setGeometry(place);
+    TWinTbl& grid = *window->WinTbl;
+    grid.vt->setColumnWidth(1, 231);
+    QHeaderView* header = grid.vt->header();
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(1) + 10, header->height() / 2));
+    EXPECT_EQ(firstName(grid), "Власова");
+
+    // The search of the active window, in the status bar while it lasts.
+    EXPECT_FALSE(Main->sbSearch->isVisible());
+    grid.Search("ов");
+    EXPECT_TRUE(Main->sbSearch->isVisible());
+    EXPECT_EQ(Main->sbSearch->text(), "Поиск: «ов»");
+    grid.Search("");
+    EXPECT_FALSE(Main->sbSearch->isVisible());
+
+    relogin("tester");
+    window = customers();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->SubWindow()->geometry(), place);
+    EXPECT_EQ(window->WinTbl->vt->columnWidth(1), 231);
+    EXPECT_EQ(window->WinTbl->SortColumn(), 1);
+    EXPECT_TRUE(window->WinTbl->SortDescending());
+    EXPECT_TRUE(window->WinTbl->vt->header()->isSortIndicatorShown());
+    EXPECT_EQ(firstName(*window->WinTbl), "Власова");
+
+    relogin("other");
+    window = customers();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->SubWindow()->geometry(), defaultPlace);
+    EXPECT_NE(window->WinTbl->vt->columnWidth(1), 231);
+    EXPECT_EQ(window->WinTbl->SortColumn(), -1);
+
+    // The next run: a new frame of the size left, the first user's window.
+    Main->close();
+    Main.reset();
+    StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    EXPECT_EQ(Main->size(), QSize(900, 640));
+    Choose("Клиенты");
+    window = customers();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->SubWindow()->geometry(), place);
+    EXPECT_EQ(window->WinTbl->SortColumn(), 1);
 }
 
 }  // namespace

@@ -359,6 +359,8 @@ TEST_F(WinCtrlTest, LinkEditorShowsTheMainFieldOfTheLinkedRecord)
     EXPECT_EQ(link->GetValue(), Variant(cust));
     EXPECT_EQ(link->GetRefText(cust + 1), "Василёк");
     EXPECT_EQ(link->GetRefText(cust + 100), "");
+    // One statement for every record the editor names, prepared once.
+    EXPECT_EQ(PreparedCount(DbPath, "select CUST_NAME from CUST where CUST_ID = ?"), 1);
     link->SetValue(Variant::Null());
     EXPECT_EQ(Edit(link)->text(), "");
     EXPECT_TRUE(link->GetValue().IsNull());
