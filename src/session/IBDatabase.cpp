@@ -298,3 +298,20 @@ void TIBTransaction::RollbackRetaining()
     FHandle->rollbackRetaining(st.Fresh());
     st.Check();
 }
+
+void TIBDatabase::CancelOperation()
+{
+    if (!Connected())
+        return;
+    fb::TStatus st;
+    FAttachment->cancelOperation(st.Fresh(), fb_cancel_raise);
+    if (!st.Failed())
+        return;
+    try {
+        st.Raise();
+    } catch (const Error& e) {
+        // Nothing running is no fault: the statement ended before the request.
+        if (e.GdsCode() != isc_nothing_to_cancel)
+            throw;
+    }
+}

@@ -41,6 +41,10 @@ public:
     void DropDatabase();
 
     Firebird::IAttachment* Handle() const { return FAttachment; }
+    // Asks the server to stop the statement another thread runs on this
+    // connection; that statement then fails as cancelled. Nothing when no
+    // statement runs.
+    void CancelOperation();
 
 private:
     friend class TIBTransaction;

@@ -1,8 +1,10 @@
 #include "WinTbl.h"
 
+#include "BusyRun.h"
 #include "CsvExport.h"
 #include "Error.h"
 #include "Filter.h"
+#include "IBDatabase.h"
 #include "FilterList.h"
 #include "FilterTreeItem.h"
 #include "IBSQL.h"
@@ -316,16 +318,23 @@ void TWinTbl::Open()
     UpdateButtons();
 }
 
-void TWinTbl::RunSelect()
+void TWinTbl::ShowSelectDebug()
 {
     if (ShowDebMsg)
         DebMsg(IBSQLSelect->Text() + "\r" + IBSQLRefresh->Text() + "\r" + IBSQLDelete->Text());
+}
+
+void TWinTbl::RunSelect()
+{
+    ShowSelectDebug();
     TblSql->SetParams(*IBSQLSelect, stSelect);
     IBSQLSelect->ExecQuery();
 }
 
 void TWinTbl::FetchRow()
 {
+    if (FSelectRunning)
+        return;  // the cursor is another thread's until its select has run
     if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
         return;
     Rows.Append(ReadRow(*IBSQLSelect));
@@ -335,6 +344,8 @@ void TWinTbl::FetchRow()
 
 void TWinTbl::FetchPage()
 {
+    if (FSelectRunning)
+        return;  // the cursor is another thread's until its select has run
     if (!IBSQLSelect->Open())
         return;
     const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
@@ -348,6 +359,8 @@ void TWinTbl::FetchPage()
 
 void TWinTbl::FillViewport()
 {
+    if (FSelectRunning)
+        return;  // the cursor is another thread's until its select has run
     if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
         return;
     const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
@@ -357,6 +370,8 @@ void TWinTbl::FillViewport()
 
 void TWinTbl::GotoEnd()
 {
+    if (FSelectRunning)
+        return;  // the cursor is another thread's until its select has run
     if (!IBSQLSelect->Open())
         return;
     while (!IBSQLSelect->Eof()) {
@@ -735,25 +750,54 @@ void TWinTbl::HeaderClicked(int AColumn)
 
 void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch)
 {
+    if (FSelectRunning)
+        return;  // one select at a time
     const int oldColumn = TblSql->SortColumn;
     const bool oldDescending = TblSql->SortDescending;
     const QString oldSearch = TblSql->SearchText;
+    auto select = [this](int column, bool descending, const QString& search) {
+        TblSql->SortColumn = column;
+        TblSql->SortDescending = descending;
+        TblSql->SearchText = search;
+        TblSql->SetSelectSQL(IBSQLSelect->SQL);
+    };
     try {
-        TblSql->SortColumn = AColumn;
-        TblSql->SortDescending = ADescending;
-        TblSql->SearchText = ASearch;
-        TblSql->SetSelectSQL(IBSQLSelect->SQL);
+        select(AColumn, ADescending, ASearch);
         TWaitCursor wait;
-        RefreshClick();
+        if (RunSelectBusy()) {
+            ClearRows();
+            FetchRow();
+        } else {
+            // Cancelled: the order and search before come back; the rows
+            // shown stay while they are read again.
+            select(oldColumn, oldDescending, oldSearch);
+            if (RunSelectBusy()) {
+                ClearRows();
+                FetchRow();
+            }
+        }
+        UpdateButtons();
     } catch (...) {
-        TblSql->SortColumn = oldColumn;
-        TblSql->SortDescending = oldDescending;
-        TblSql->SearchText = oldSearch;
-        TblSql->SetSelectSQL(IBSQLSelect->SQL);
+        select(oldColumn, oldDescending, oldSearch);
         ShowSelectState();
         throw;
     }
     ShowSelectState();
+}
+
+bool TWinTbl::RunSelectBusy()
+{
+    ShowSelectDebug();
+    TblSql->SetParams(*IBSQLSelect, stSelect);
+    FSelectRunning = true;
+    struct TRunning {
+        bool& Flag;
+        ~TRunning() { Flag = false; }
+    } running{FSelectRunning};
+    TIBDatabase* database = IBSQLSelect->Database();
+    return RunBusy(
+        vt->window(), "Сервер сортирует и отбирает строки…", [this] { IBSQLSelect->ExecQuery(); },
+        [database] { Guard([database] { database->CancelOperation(); }); });
 }
 
 void TWinTbl::ShowSelectState()

@@ -192,8 +192,16 @@ protected:
     void ChangeSelect(int AColumn, bool ADescending, const QString& ASearch);
     // The heading's sort indicator and the note of the search.
     void ShowSelectState();
+    // Runs the select on a worker thread while the windows stay drawn (a
+    // sort or search of a big table can take the server a while); false
+    // when the user cancelled it.
+    bool RunSelectBusy();
+    // The grid's statements in a message box, when debug messages are on.
+    void ShowSelectDebug();
 
 private:
     friend class TCsvExport;  // reads rows as the grid does
     std::unique_ptr<TTblModel> FModel;
+    // While a select runs on a worker thread: nothing else reads its cursor.
+    bool FSelectRunning = false;
 };

@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "BusyRun.h"
 #include "LoginForm.h"
 #include "MainForm.h"
 #include "Tbl.h"
@@ -23,7 +24,8 @@ void WhenModal(std::function<void(QWidget*)> act)
     PendingAnswers << timer;
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
+        // The busy window of a long select is not the dialog waited for.
+        if (!modal || !modal->isVisible() || modal->objectName() == BusyWindowName)
             return;
         timer->stop();
         timer->deleteLater();
