@@ -3,6 +3,7 @@
 #include "Card.h"
 #include "Error.h"
 #include "Obj.h"
+#include "PhysSchema.h"
 #include "Schema.h"
 #include "Session.h"
 #include "Tbl.h"
@@ -540,18 +541,6 @@ void BuildViews(TConfContentReport& report)
     change.Commit();
 }
 
-// The stored body of a trigger (from "AS" on), or none when it is missing.
-std::optional<QString> TriggerSource(const QString& name)
-{
-    TStatement q("select cast(RDB$TRIGGER_SOURCE as varchar(8000)) from RDB$TRIGGERS where RDB$TRIGGER_NAME = :NAME");
-    q.Set("NAME", name);
-    TQueryCloser closer(q.Query());
-    q.Query().ExecQuery();
-    if (q.Query().Eof())
-        return std::nullopt;
-    return q.Query().Fields(0).AsString();
-}
-
 // Makes anew the triggers of every aggregate field whose triggers are missing
 // or differ from today's text (earlier versions lost changes to and from
 // NULL), and recomputes its totals, which those triggers may have left wrong.
@@ -570,7 +559,7 @@ void RenewAgrTriggers(TConfContentReport& report)
                 const std::optional<QString> stored = TriggerSource(name);
                 present = present || stored;
                 const QString& sql = statements[i];
-                current = current && stored && stored->trimmed() == sql.mid(sql.indexOf("\nAS\n") + 1).trimmed();
+                current = current && stored && TriggerBodyIs(*stored, sql);
             }
             if (current)
                 continue;

@@ -7,7 +7,7 @@
 
 #include <QFile>
 
-TToolSession::TToolSession(const QString& name, const QString& user, const QString& password)
+TToolSession::TToolSession(const QString& name, const QString& user, const QString& password, bool loadMeta)
 {
     InitSession();
     try {
@@ -19,7 +19,8 @@ TToolSession::TToolSession(const QString& name, const QString& user, const QStri
         Database->Open();
         Transaction->StartTransaction();
         Connected = true;
-        LoadMeta();
+        if (loadMeta)
+            LoadMeta();
     } catch (...) {
         DoneSession();
         throw;

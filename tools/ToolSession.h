@@ -6,12 +6,12 @@
 
 #include <QString>
 
-// Connects the session to the database (UTF8), starts its transaction and
-// loads the catalogue; the session is done again when the object goes, also
-// when the constructor fails.
+// Connects the session to the database (UTF8), starts its transaction and,
+// unless told otherwise, loads the catalogue; the session is done again when
+// the object goes, also when the constructor fails.
 class TToolSession {
 public:
-    TToolSession(const QString& name, const QString& user, const QString& password);
+    TToolSession(const QString& name, const QString& user, const QString& password, bool loadMeta = true);
     ~TToolSession();
     TToolSession(const TToolSession&) = delete;
     TToolSession& operator=(const TToolSession&) = delete;

@@ -2,6 +2,7 @@
 // configurator's content into databases made earlier, prints the statements
 // a grid definition produces and computes formulas over numbers.
 
+#include "Adopt.h"
 #include "ConfContent.h"
 #include "Demo.h"
 #include "Error.h"
@@ -10,6 +11,7 @@
 #include "OPN.h"
 #include "Obj.h"
 #include "Schema.h"
+#include "SchemaCheck.h"
 #include "Session.h"
 #include "Sql.h"
 #include "Tbl.h"
@@ -41,6 +43,31 @@ const char* const HelpText =
     "      конфигуратору, и одной строкой сообщает, что добавлено. Имеющиеся\n"
     "      таблицы, карточки и фильтры не меняются; повторный запуск ничего\n"
     "      не добавляет.\n"
+    "  milentra-db adopt PATH [--dry-run] [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Подключает имеющуюся базу Firebird 3: создаёт в ней каталог, если его\n"
+    "      нет, и описывает каждую ещё не описанную таблицу с одностолбцовым целым\n"
+    "      первичным ключом: столбцы становятся полями ближайшего типа, который\n"
+    "      хранит все значения точно, внешние ключи между описанными таблицами -\n"
+    "      связями с их правилами удаления; для ключа берётся последовательность,\n"
+    "      из которой его берут триггеры, иначе создаётся новая. Каждая таблица\n"
+    "      получает таблицу и карточку по умолчанию. Подписи берутся из описаний\n"
+    "      (COMMENT ON), иначе из имён. Таблицы и столбцы, которые нельзя править\n"
+    "      без потерь (без ключа, с составным или нецелым ключом, TIMESTAMP, BLOB,\n"
+    "      числа с плавающей точкой и т. п.), не описываются и перечисляются с\n"
+    "      причиной. Значения по умолчанию столбцов становятся значениями по\n"
+    "      умолчанию полей, где клиент может их выразить, иначе об этом сказано.\n"
+    "      Последовательность, отстающая от наибольшего ключа, не меняется:\n"
+    "      сообщается, как её поправить. Таблицы, столбцы и строки базы не\n"
+    "      меняются; повторный запуск описывает только новые таблицы. --dry-run\n"
+    "      печатает план и ничего не меняет.\n"
+    "  milentra-db check PATH [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Сравнивает каталог с таблицами базы и печатает по строке на каждое\n"
+    "      расхождение (таблица.столбец: что не так): нет таблицы или столбца,\n"
+    "      другой тип, длина или обязательность, нет первичного ключа,\n"
+    "      последовательности или внешнего ключа, последовательность отстаёт от\n"
+    "      наибольшего ключа, другое правило удаления, нет или устарел триггер\n"
+    "      суммы, строка каталога ссылается в никуда.\n"
+    "      Код выхода 0, если расхождений нет, и 1, если есть.\n"
     "  milentra-db sql PATH TBL_ID [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Печатает запросы выборки, обновления строки и удаления, которые строит\n"
     "      определение таблицы TBL_ID (с постоянными фильтрами), под заголовками\n"
@@ -158,6 +185,32 @@ int Upgrade(const QStringList& args)
     return 0;
 }
 
+// Describes the tables of an existing database in its catalogue.
+int Adopt(const QStringList& args)
+{
+    QStringList rest = args;
+    const bool dryRun = rest.removeAll("--dry-run") > 0;
+    const TDbArgs a = ParseDbArgs(rest, 1);
+    for (const QString& line : AdoptDatabase(a.Positional[0], a.User, a.Password, dryRun))
+        Print(stdout, line + "\n");
+    return 0;
+}
+
+// Compares the catalogue with the tables of the database.
+int Check(const QStringList& args)
+{
+    const TDbArgs a = ParseDbArgs(args, 1);
+    const QStringList diffs = CheckDatabase(a.Positional[0], a.User, a.Password);
+    for (const QString& line : diffs)
+        Print(stdout, line + "\n");
+    if (diffs.isEmpty()) {
+        Print(stdout, "Каталог и схема базы согласованы.\n");
+        return 0;
+    }
+    Print(stdout, QString("Расхождений: %1\n").arg(diffs.size()));
+    return 1;
+}
+
 // Prints the statements of a grid definition, as the grid would run them.
 int Sql(const QStringList& args)
 {
@@ -226,6 +279,10 @@ int main(int argc, char* argv[])
             return Create(args);
         if (verb == "upgrade")
             return Upgrade(args);
+        if (verb == "adopt")
+            return Adopt(args);
+        if (verb == "check")
+            return Check(args);
         if (verb == "sql")
             return Sql(args);
         if (verb == "calc")

@@ -257,7 +257,9 @@ void TObj::LoadRefs()
     }
 }
 
-int TObj::GetNewId() { return GenId(Table + "_ID"); }
+int TObj::GetNewId() { return GenId(KeySeq()); }
+
+QString TObj::KeySeq() const { return Seq.isEmpty() ? Table + "_ID" : Seq; }
 
 QString TObj::GetLikeFldName(const QString& name) const
 {
@@ -275,13 +277,13 @@ QString TObj::GetLikeFldName(const QString& name) const
 
 namespace {
 
-// Every object has exactly one key field, named after its table with "_ID".
+// Every object has exactly one key field. The configurator names it after
+// the table with "_ID"; an adopted table keeps the name its key had.
 void CheckKeyField(const TObj& obj)
 {
     const auto keys = std::count_if(obj.FldList->begin(), obj.FldList->end(),
                                     [](const auto& f) { return f->FldType == ftPK; });
-    const TFld* key = obj.FldList->GetPKFld();
-    if (keys == 1 && key->Field == obj.Table + "_ID")
+    if (keys == 1)
         return;
     throw Error(Format("Объект %d (%s) должен иметь ровно одно поле первичного ключа %s_ID", {obj.Id, obj.Table,
                                                                                               obj.Table}));
@@ -331,7 +333,13 @@ void TObjList::Load()
     {
         TQueryCloser closer(*FQuery);
         TIBSQL& q = *FQuery;
-        for (q.ExecQuery(); !q.Eof(); q.Next()) {
+        q.ExecQuery();
+        bool hasSeq = false, hasNoAdd = false;
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            hasSeq = hasSeq || q.Fields(i).Name() == "OBJ_SEQ";
+            hasNoAdd = hasNoAdd || q.Fields(i).Name() == "OBJ_NOADD";
+        }
+        for (; !q.Eof(); q.Next()) {
             auto obj = std::make_unique<TObj>();
             obj->Id = q.FieldByName("OBJ_ID").AsLong();
             obj->Table = q.FieldByName("OBJ_TABLE").AsString();
@@ -339,6 +347,11 @@ void TObjList::Load()
             obj->Ref = q.FieldByName("OBJ_REF").AsLong() == 1;
             obj->Meta = q.FieldByName("OBJ_META").AsLong() == 1;
             obj->Sys = q.FieldByName("OBJ_SYS").AsLong() == 1;
+            // Columns that catalogues made before adoption existed lack.
+            if (hasSeq)
+                obj->Seq = q.FieldByName("OBJ_SEQ").AsString().trimmed();
+            if (hasNoAdd)
+                obj->NoAdd = q.FieldByName("OBJ_NOADD").AsLong() == 1;
             obj->CreateLists();
             obj->LoadFields();
             CheckKeyField(*obj);

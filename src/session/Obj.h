@@ -160,6 +160,12 @@ public:
     bool Ref = false;
     bool Meta = false;
     bool Sys = false;
+    // The sequence that draws new keys (OBJ_SEQ); empty means the table's
+    // name followed by "_ID". An adopted table keeps the sequence it had.
+    QString Seq;
+    // New records cannot be added (OBJ_NOADD): the table has a required
+    // column that the catalogue leaves out.
+    bool NoAdd = false;
     std::unique_ptr<TFldList> FldList;
     std::unique_ptr<TObjLinkList> ParentList;  // links where this is the child; not owning
     std::unique_ptr<TObjLinkList> ChildList;   // links where this is the parent; owning
@@ -168,6 +174,8 @@ public:
     // Replaces the kept aggregate ids of the fields by references.
     void LoadRefs();
     int GetNewId();
+    // The name of the key sequence: Seq, or the table's name with "_ID".
+    QString KeySeq() const;
     // The name, or the name followed by 2, 3, ... that no field has yet.
     QString GetLikeFldName(const QString& name) const;
 

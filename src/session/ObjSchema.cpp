@@ -86,7 +86,8 @@ void TObj::DropTable()
 {
     TDBChange change;
     Execute(Format("drop table %s", {Table}));
-    Execute(Format("drop sequence %s", {Table + "_ID"}));
+    // An adopted table keeps its own key sequence.
+    Execute(Format("drop sequence %s", {KeySeq()}));
     Execute(Format("delete from OBJ where OBJ_ID = %d", {Id}));
     change.Commit();
 }

@@ -423,7 +423,11 @@ void TWinTbl::ParamByName(const QString& AName, const Variant& AValue)
     IBSQLSelect->ParamByName(AName).SetAsVariant(AValue);
 }
 
-void TWinTbl::EnableAddBtn() { (*WinToolBar)[btAdd]->SetEnabled(true); }
+// An object whose table has a required column the catalogue leaves out
+// takes no new records: the insert could not fill that column.
+static bool AddAllowed(const TTbl* tbl) { return !(tbl && tbl->Obj && tbl->Obj->NoAdd); }
+
+void TWinTbl::EnableAddBtn() { (*WinToolBar)[btAdd]->SetEnabled(AddAllowed(Tbl.get())); }
 
 int TWinTbl::ParentId() const
 {
@@ -462,7 +466,7 @@ void TWinTbl::UpdateButtons()
     const bool open = IBSQLSelect->Open();
     const bool focused = !FocusedRecId().IsNull();
     TWinToolBar& bar = *WinToolBar;
-    bar[btAdd]->SetEnabled(open);
+    bar[btAdd]->SetEnabled(open && AddAllowed(Tbl.get()));
     bar[btEdit]->SetEnabled(focused);
     bar[btDelete]->SetEnabled(focused);
     bar[btRefresh]->SetEnabled(open);

@@ -299,6 +299,28 @@ TEST_F(ObjSchemaTest, DropFieldAndDropTable)
     EXPECT_EQ(Count(QString("select count(*) from FLD where FLD_ID = %1").arg(key)), 0);
 }
 
+// An adopted table keeps its key column and sequence: dropping its object
+// drops that sequence, not one named after the table (there is none).
+TEST_F(ObjSchemaTest, DropTableDropsTheObjectsOwnKeySequence)
+{
+    Exec("create table LEGACY (ID integer not null primary key)");
+    Exec("create sequence GEN_LEGACY");
+    DBCommit();
+    Exec("insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_CAPT, OBJ_SEQ) values (904, 'LEGACY', 'x', 'GEN_LEGACY')");
+    Exec("insert into FLD (FLD_ID, OBJ_ID, FLD_FIELD, FLDTYPE_ID, FLD_CAPT) select 9040, 904, 'ID', FLDTYPE_ID, 'k' "
+         "from FLDTYPE where FLDTYPE_NAME = 'pk'");
+    DBCommit();
+    FreeMeta();
+    LoadMeta();
+    Statements.clear();
+    ObjList->GetObjByTable("LEGACY")->DropTable();
+    EXPECT_EQ(Statements, QStringList({"drop table LEGACY", "drop sequence GEN_LEGACY",
+                                       "delete from OBJ where OBJ_ID = 904"}));
+    EXPECT_EQ(Count("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'LEGACY'"), 0);
+    EXPECT_EQ(Count("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'GEN_LEGACY'"), 0);
+    EXPECT_EQ(Count("select count(*) from OBJ where OBJ_ID = 904"), 0);
+}
+
 TEST_F(ObjSchemaTest, LinksAndTheirFailure)
 {
     TObj* p = AddObject("P");

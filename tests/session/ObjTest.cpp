@@ -161,11 +161,6 @@ TEST_F(ObjTest, ABrokenCatalogueFailsTheLoadWithAClearMessage)
           "insert into FLD (FLD_ID, OBJ_ID, FLD_FIELD, FLDTYPE_ID, FLD_CAPT) select 9031, 903, 'OTHER_ID', "
           "FLDTYPE_ID, 'k' from FLDTYPE where FLDTYPE_NAME = 'pk'"},
          "Объект 903 (T903) должен иметь ровно одно поле первичного ключа T903_ID"},
-        {"key field named otherwise",
-         {"insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_CAPT) values (904, 'T904', 'x')",
-          "insert into FLD (FLD_ID, OBJ_ID, FLD_FIELD, FLDTYPE_ID, FLD_CAPT) select 9040, 904, 'ID', "
-          "FLDTYPE_ID, 'k' from FLDTYPE where FLDTYPE_NAME = 'pk'"},
-         "Объект 904 (T904) должен иметь ровно одно поле первичного ключа T904_ID"},
         {"reference field of two links",
          {"insert into DEP (DEP_ID, FLD_ID_PAR, FLD_ID_CHI, FKRULE_ID) select 905, P.FLD_ID, C.FLD_ID, 2 from FLD P, "
           "FLD C where P.FLD_FIELD = 'OBJ_ID' and P.OBJ_ID = 1 and C.FLD_FIELD = 'OBJ_ID' and C.OBJ_ID = 4"},
@@ -207,6 +202,29 @@ TEST_F(ObjTest, ABrokenCatalogueFailsTheLoadWithAClearMessage)
     }
     LoadMeta();  // the catalogue as it was loads again
     EXPECT_TRUE(MetaLoaded);
+}
+
+// A key column named otherwise than after its table (an adopted table's) and
+// a key sequence of its own load; new keys come from that sequence.
+TEST_F(ObjTest, AnAdoptedTableKeepsItsKeyNameAndSequence)
+{
+    for (const char* sql :
+         {"create table LEGACY (ID integer not null primary key)", "create sequence GEN_LEGACY start with 40"})
+        Exec(sql);
+    DBCommit();
+    Exec("insert into OBJ (OBJ_ID, OBJ_TABLE, OBJ_CAPT, OBJ_SEQ, OBJ_NOADD) values (904, 'LEGACY', 'x', "
+         "'GEN_LEGACY', 1)");
+    Exec("insert into FLD (FLD_ID, OBJ_ID, FLD_FIELD, FLDTYPE_ID, FLD_CAPT) select 9040, 904, 'ID', FLDTYPE_ID, 'k' "
+         "from FLDTYPE where FLDTYPE_NAME = 'pk'");
+    LoadMeta();
+    const TObj* obj = ObjList->GetObjByTable("LEGACY");
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->FldList->GetPKFld()->Field, "ID");
+    EXPECT_EQ(obj->KeySeq(), "GEN_LEGACY");
+    EXPECT_TRUE(obj->NoAdd);
+    EXPECT_EQ(ObjList->GetObjByTable("OBJ")->KeySeq(), "OBJ_ID");
+    EXPECT_FALSE(ObjList->GetObjByTable("OBJ")->NoAdd);
+    EXPECT_EQ(const_cast<TObj*>(obj)->GetNewId(), 41);
 }
 
 }  // namespace

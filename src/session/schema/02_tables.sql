@@ -8,7 +8,11 @@ create table OBJ (
   OBJ_CAPT varchar(100),
   OBJ_REF BOOL not null,
   OBJ_META BOOL not null,
-  OBJ_SYS BOOL not null
+  OBJ_SYS BOOL not null,
+  -- the key sequence when it is not named after the table (an adopted
+  -- table keeps its own), and whether records may not be added
+  OBJ_SEQ varchar(31),
+  OBJ_NOADD BOOL not null
 );
 
 -- Field types, matched to the program's types by name.
