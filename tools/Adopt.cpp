@@ -49,17 +49,6 @@ QString CaptionOf(const QString& description, const QString& name)
     return description.isEmpty() ? name : description.left(100);
 }
 
-TFKRule RuleOf(const QString& deleteRule)
-{
-    if (deleteRule == "NO ACTION" || deleteRule == "RESTRICT")
-        return fkNoAction;
-    if (deleteRule == "CASCADE")
-        return fkCascade;
-    if (deleteRule == "SET NULL")
-        return fkSetNull;
-    return fkNone;
-}
-
 // Whether the table can become an object; the reason when it cannot.
 QString TableMisfit(const TPhysTable& t)
 {
@@ -165,7 +154,7 @@ TAdoptPlan PlanAdoption(const TPhysSchema& schema, const TObjList* catalogue)
             f.Capt = CaptionOf(c.Description, c.Name);
             if (f.Type == ftInteger)
                 for (const TPhysForeignKey* fk : t->ForeignKeysOn(c.Name)) {
-                    const TFKRule rule = RuleOf(fk->DeleteRule);
+                    const TFKRule rule = FKRuleOf(fk->DeleteRule);
                     if (fk->ToPrimaryKey && rule != fkNone && keyOf.value(fk->ParentTable) == fk->ParentColumns[0]) {
                         f.Type = ftFK;
                         f.Parent = fk->ParentTable;

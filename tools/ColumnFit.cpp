@@ -178,3 +178,14 @@ QStringList ColumnDifferences(const TFld& fld, const TPhysColumn& c)
     }
     return diffs;
 }
+
+TFKRule FKRuleOf(const QString& deleteRule)
+{
+    if (deleteRule == "NO ACTION" || deleteRule == "RESTRICT")
+        return fkNoAction;
+    if (deleteRule == "CASCADE")
+        return fkCascade;
+    if (deleteRule == "SET NULL")
+        return fkSetNull;
+    return fkNone;
+}

@@ -32,6 +32,10 @@ TDefaultFit FieldDefault(const TPhysColumn& column, TFldType type, int size = 0)
 // "строка(60)", "число (15,2)", "ссылка": a field type as the user reads it.
 QString FldTypeText(TFldType type, int size = 0);
 
+// The link rule of a foreign key's delete rule as RDB$REF_CONSTRAINTS names
+// it; fkNone for one a link cannot have (SET DEFAULT).
+TFKRule FKRuleOf(const QString& deleteRule);
+
 // How the column differs from the described field in type, size or
 // nullability: one text per difference, none when they agree.
 QStringList ColumnDifferences(const TFld& fld, const TPhysColumn& column);

@@ -10,17 +10,6 @@
 
 namespace {
 
-TFKRule RuleOf(const QString& deleteRule)
-{
-    if (deleteRule == "NO ACTION" || deleteRule == "RESTRICT")
-        return fkNoAction;
-    if (deleteRule == "CASCADE")
-        return fkCascade;
-    if (deleteRule == "SET NULL")
-        return fkSetNull;
-    return fkNone;
-}
-
 void CheckFields(const TObj& obj, const TPhysTable& table, QStringList& out)
 {
     for (const auto& fld : *obj.FldList) {
@@ -62,7 +51,7 @@ void CheckLinks(const TObj& obj, const TPhysSchema& schema, QStringList& out)
                        .arg(at, parent->Table, parentKey->Field);
             continue;
         }
-        if (RuleOf(found->DeleteRule) != link->DeleteRule)
+        if (FKRuleOf(found->DeleteRule) != link->DeleteRule)
             out << QString("%1: правило удаления внешнего ключа %2 — %3, а у связи — %4")
                        .arg(at, found->Name, found->DeleteRule, FKRuleSqlText(link->DeleteRule));
     }

@@ -318,15 +318,15 @@ void TWinTbl::Open()
     UpdateButtons();
 }
 
-void TWinTbl::ShowSelectDebug()
+void TWinTbl::ShowSelectDebug(const TIBSQL& ASelect)
 {
     if (ShowDebMsg)
-        DebMsg(IBSQLSelect->Text() + "\r" + IBSQLRefresh->Text() + "\r" + IBSQLDelete->Text());
+        DebMsg(ASelect.Text() + "\r" + IBSQLRefresh->Text() + "\r" + IBSQLDelete->Text());
 }
 
 void TWinTbl::RunSelect()
 {
-    ShowSelectDebug();
+    ShowSelectDebug(*IBSQLSelect);
     TblSql->SetParams(*IBSQLSelect, stSelect);
     IBSQLSelect->ExecQuery();
 }
@@ -334,7 +334,7 @@ void TWinTbl::RunSelect()
 void TWinTbl::FetchRow()
 {
     if (FSelectRunning)
-        return;  // the cursor is another thread's until its select has run
+        return;  // the server is busy with the next select
     if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
         return;
     Rows.Append(ReadRow(*IBSQLSelect));
@@ -345,7 +345,7 @@ void TWinTbl::FetchRow()
 void TWinTbl::FetchPage()
 {
     if (FSelectRunning)
-        return;  // the cursor is another thread's until its select has run
+        return;  // the server is busy with the next select
     if (!IBSQLSelect->Open())
         return;
     const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
@@ -360,7 +360,7 @@ void TWinTbl::FetchPage()
 void TWinTbl::FillViewport()
 {
     if (FSelectRunning)
-        return;  // the cursor is another thread's until its select has run
+        return;  // the server is busy with the next select
     if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
         return;
     const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
@@ -371,7 +371,7 @@ void TWinTbl::FillViewport()
 void TWinTbl::GotoEnd()
 {
     if (FSelectRunning)
-        return;  // the cursor is another thread's until its select has run
+        return;  // the server is busy with the next select
     if (!IBSQLSelect->Open())
         return;
     while (!IBSQLSelect->Eof()) {
@@ -759,48 +759,49 @@ void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch
     const int oldColumn = TblSql->SortColumn;
     const bool oldDescending = TblSql->SortDescending;
     const QString oldSearch = TblSql->SearchText;
-    auto select = [this](int column, bool descending, const QString& search) {
+    auto state = [this](int column, bool descending, const QString& search) {
         TblSql->SortColumn = column;
         TblSql->SortDescending = descending;
         TblSql->SearchText = search;
-        TblSql->SetSelectSQL(IBSQLSelect->SQL);
     };
+    // The new select runs in a statement of its own: until it has its first
+    // row the grid keeps its rows and its cursor, and a cancel or a failure
+    // leaves the grid as it was.
+    if (!FNextSelect)
+        FNextSelect = NewIBSQL();
     try {
-        select(AColumn, ADescending, ASearch);
+        state(AColumn, ADescending, ASearch);
+        TblSql->SetSelectSQL(FNextSelect->SQL);
         TWaitCursor wait;
-        if (RunSelectBusy()) {
+        if (RunSelectBusy(*FNextSelect)) {
+            std::swap(IBSQLSelect, FNextSelect);
+            FNextSelect->Close();
             ClearRows();
             FetchRow();
+            UpdateButtons();
         } else {
-            // Cancelled: the order and search before come back; the rows
-            // shown stay while they are read again.
-            select(oldColumn, oldDescending, oldSearch);
-            if (RunSelectBusy()) {
-                ClearRows();
-                FetchRow();
-            }
+            state(oldColumn, oldDescending, oldSearch);
         }
-        UpdateButtons();
     } catch (...) {
-        select(oldColumn, oldDescending, oldSearch);
+        state(oldColumn, oldDescending, oldSearch);
         ShowSelectState();
         throw;
     }
     ShowSelectState();
 }
 
-bool TWinTbl::RunSelectBusy()
+bool TWinTbl::RunSelectBusy(TIBSQL& ASelect)
 {
-    ShowSelectDebug();
-    TblSql->SetParams(*IBSQLSelect, stSelect);
+    ShowSelectDebug(ASelect);
+    TblSql->SetParams(ASelect, stSelect);
     FSelectRunning = true;
     struct TRunning {
         bool& Flag;
         ~TRunning() { Flag = false; }
     } running{FSelectRunning};
-    TIBDatabase* database = IBSQLSelect->Database();
+    TIBDatabase* database = ASelect.Database();
     return RunBusy(
-        vt->window(), "Сервер сортирует и отбирает строки…", [this] { IBSQLSelect->ExecQuery(); },
+        vt->window(), "Сервер сортирует и отбирает строки…", [&ASelect] { ASelect.ExecQuery(); },
         [database] { Guard([database] { database->CancelOperation(); }); });
 }
 

@@ -188,20 +188,24 @@ protected:
     // Keys of the search line; true for those it takes from the line.
     bool SearchKeyDown(QKeyEvent* AEvent);
     // Reads the rows again in a new order or with a new search; when the
-    // select fails, the previous ones stay.
+    // select fails or is cancelled, the grid stays as it was.
     void ChangeSelect(int AColumn, bool ADescending, const QString& ASearch);
     // The heading's sort indicator and the note of the search.
     void ShowSelectState();
-    // Runs the select on a worker thread while the windows stay drawn (a
-    // sort or search of a big table can take the server a while); false
-    // when the user cancelled it.
-    bool RunSelectBusy();
+    // Runs a select of the grid on a worker thread while the windows stay
+    // drawn (a sort or search of a big table can take the server a while);
+    // false when the user cancelled it.
+    bool RunSelectBusy(TIBSQL& ASelect);
     // The grid's statements in a message box, when debug messages are on.
-    void ShowSelectDebug();
+    void ShowSelectDebug(const TIBSQL& ASelect);
 
 private:
     friend class TCsvExport;  // reads rows as the grid does
     std::unique_ptr<TTblModel> FModel;
-    // While a select runs on a worker thread: nothing else reads its cursor.
+    // The statement a new sort or search runs in before it becomes the
+    // grid's select (the two change places).
+    std::unique_ptr<TIBSQL> FNextSelect;
+    // While a select runs on a worker thread: the grid reads no rows, which
+    // would wait for the server.
     bool FSelectRunning = false;
 };
