@@ -421,6 +421,10 @@ Variant TWinTbl::FocusedRecId() const
 void TWinTbl::ParamByName(const QString& AName, const Variant& AValue)
 {
     IBSQLSelect->ParamByName(AName).SetAsVariant(AValue);
+    // Kept for the statement a new sort or search runs in.
+    auto same = [&](const auto& p) { return p.first.compare(AName, Qt::CaseInsensitive) == 0; };
+    FSelectParams.erase(std::remove_if(FSelectParams.begin(), FSelectParams.end(), same), FSelectParams.end());
+    FSelectParams.emplace_back(AName, AValue);
 }
 
 // An object whose table has a required column the catalogue leaves out
@@ -793,6 +797,8 @@ void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch
 bool TWinTbl::RunSelectBusy(TIBSQL& ASelect)
 {
     ShowSelectDebug(ASelect);
+    for (const auto& [name, value] : FSelectParams)
+        ASelect.ParamByName(name).SetAsVariant(value);
     TblSql->SetParams(ASelect, stSelect);
     FSelectRunning = true;
     struct TRunning {

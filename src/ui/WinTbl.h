@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -205,6 +206,8 @@ private:
     // The statement a new sort or search runs in before it becomes the
     // grid's select (the two change places).
     std::unique_ptr<TIBSQL> FNextSelect;
+    // The parameters set with ParamByName, by name.
+    std::vector<std::pair<QString, Variant>> FSelectParams;
     // While a select runs on a worker thread: the grid reads no rows, which
     // would wait for the server.
     bool FSelectRunning = false;
