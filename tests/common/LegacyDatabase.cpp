@@ -94,23 +94,3 @@ QString LegacyTemplate()
     return path;
 }
 
-QStringList SelectRows(const QString& path, const QString& sql)
-{
-    TIBDatabase db;
-    db.DatabaseName = path;
-    db.Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-    db.Open();
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db, &tr);
-    q.SQL = QStringList{sql};
-    QStringList rows;
-    for (q.ExecQuery(); !q.Eof(); q.Next()) {
-        QStringList cols;
-        for (int i = 0; i < q.FieldCount(); ++i)
-            cols << (q.Fields(i).IsNull() ? "<null>" : q.Fields(i).AsString());
-        rows << cols.join('|');
-    }
-    q.FreeHandle();
-    return rows;
-}

@@ -19,7 +19,3 @@ QString LegacyTemplate();
 
 // Runs statements on a database as SYSDBA, each in a transaction of its own.
 void RunOn(const QString& path, const QStringList& statements);
-
-// Every row of a select on a database, its columns as text joined by '|'
-// ("<null>" for NULL).
-QStringList SelectRows(const QString& path, const QString& sql);

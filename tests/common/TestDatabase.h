@@ -71,6 +71,10 @@ struct TOtherConnection {
     std::unique_ptr<TIBTransaction> Tr;
 };
 
+// Every row of a select on a database file, read through an attachment of
+// its own: its columns as text joined by '|' ("<null>" for NULL).
+QStringList SelectRows(const QString& path, const QString& sql);
+
 // The prepared statements with this text (parameters as '?') of the other
 // attachments to the database, counted through an attachment of its own.
 int PreparedCount(const QString& path, const QString& text);

@@ -458,19 +458,10 @@ TEST(DemoToolTest, CreatesTheDemoOfTheGivenSize)
                                "Клиентов: 10, заказов: %2, строк заказов: 50. Пользователь: demouser\n")
                            .arg(path, QRegularExpression("заказов: (\\d+),").match(run.Out).captured(1)));
 
-    TIBDatabase db;
-    db.DatabaseName = path;
-    db.Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-    db.Open();
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db, &tr);
-    q.SQL << "select (select count(*) from ORDLINE), (select count(*) from CUST), (select count(*) from ORD) "
-             "from RDB$DATABASE";
-    q.ExecQuery();
-    EXPECT_EQ(q.Fields(0).AsLong(), 50);
-    EXPECT_EQ(q.Fields(1).AsLong(), 10);
-    EXPECT_EQ(QString::number(q.Fields(2).AsLong()), QRegularExpression("заказов: (\\d+),").match(run.Out).captured(1));
+    const QString orders = QRegularExpression("заказов: (\\d+),").match(run.Out).captured(1);
+    EXPECT_EQ(SelectRows(path, "select (select count(*) from ORDLINE), (select count(*) from CUST), "
+                               "(select count(*) from ORD) from RDB$DATABASE"),
+              QStringList{"50|10|" + orders});
 }
 
 TEST(DemoToolTest, RefusesBadSizesAndLeavesNoFile)

@@ -1,6 +1,4 @@
 #include "ExampleCatalogue.h"
-#include "IBDatabase.h"
-#include "IBSQL.h"
 #include "Session.h"
 #include "TestDatabase.h"
 #include "ToolsTesting.h"
@@ -19,22 +17,9 @@ TEST(MilentraDbTest, CreatesADatabaseWithTheCatalogue)
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(path));
 
-    TIBDatabase db;
-    db.DatabaseName = path;
-    db.Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
-    db.Open();
-    TIBTransaction tr(&db);
-    tr.StartTransaction();
-    TIBSQL q(&db, &tr);
-    q.SQL << "select USR_LOGIN from USR";
-    q.ExecQuery();
-    ASSERT_FALSE(q.Eof());
-    EXPECT_EQ(q.Fields(0).AsString(), "demouser");
-    q.Close();
-    q.SQL = QStringList{"select RDB$CHARACTER_SET_NAME, mon$sql_dialect from RDB$DATABASE, MON$DATABASE"};
-    q.ExecQuery();
-    EXPECT_EQ(q.Fields(0).AsString(), "UTF8");
-    EXPECT_EQ(q.Fields(1).AsLong(), 3);
+    EXPECT_EQ(SelectRows(path, "select USR_LOGIN from USR"), QStringList{"demouser"});
+    EXPECT_EQ(SelectRows(path, "select RDB$CHARACTER_SET_NAME, mon$sql_dialect from RDB$DATABASE, MON$DATABASE"),
+              QStringList{"UTF8|3"});
 }
 
 TEST(MilentraDbTest, RefusesAnExistingFileAndLeavesItAlone)

@@ -352,6 +352,24 @@ void CardTest::ReloadCatalogue()
 }
 
 
+CardTest::TRefusedOk CardTest::OkRefusedAfter(TWinTbl& grid, const std::function<void()>& meanwhile)
+{
+    TRefusedOk refused;
+    WhenCard([&](QDialog* form) {
+        Retype(EditorOf(form, "Название"), "Мой");
+        Retype(EditorOf(form, "Количество"), "5");
+        meanwhile();
+        AnswerMessageBox(QMessageBox::Ok, &refused.Error);
+        Click(ButtonOf(form, "ОК"));
+        refused.StayedOpen = form->isVisible();
+        refused.Typed = TextOf(form, "Название") + "/" + TextOf(form, "Количество");
+        AnswerMessageBox(QMessageBox::Yes);  // "Отменить?"
+        Click(ButtonOf(form, "Отмена"));
+    });
+    Press(grid.vt, Qt::Key_F2);
+    return refused;
+}
+
 std::unique_ptr<TWinCard> CardTest::MakeCard(TObj* obj)
 {
     auto card = std::make_unique<TWinCard>(Window.get(), Window.get(), nullptr);

@@ -87,6 +87,17 @@ protected:
     // from it.
     void ReloadCatalogue();
 
+    // What a document's card showed when its "ОК" was refused.
+    struct TRefusedOk {
+        QString Error;      // the message box's text
+        bool StayedOpen = false;
+        QString Typed;      // "Название/Количество" after the refusal
+    };
+    // Opens the focused document's card with F2, types "Мой" and 5, runs
+    // meanwhile, presses "ОК" (a message box is expected and answered), and
+    // leaves the card by "Отмена".
+    TRefusedOk OkRefusedAfter(TWinTbl& grid, const std::function<void()>& meanwhile);
+
     TObj *Doc = nullptr, *Line = nullptr, *Note = nullptr, *Task = nullptr;
     TObjLink *LineLink = nullptr, *NoteLink = nullptr, *TaskLink = nullptr;
     static constexpr int DocWidth = 400, DocHeightAtr = 208, DocHeightDet = 240;

@@ -161,22 +161,10 @@ TEST_F(ConcurrencyTest, ARecordAnotherUserDeletedIsNeitherShownNorSaved)
         {"refreshed in the grid", false, otherDeletes},
         {"saved from a card opened before", true,
          [&] {
-             QString typed;
-             bool openAfterOk = false;
-             WhenCard([&](QDialog* form) {
-                 Retype(EditorOf(form, "Название"), "Мой");
-                 Retype(EditorOf(form, "Количество"), "5");
-                 otherDeletes();
-                 AnswerMessageBox(QMessageBox::Ok, &error);
-                 Click(ButtonOf(form, "ОК"));
-                 openAfterOk = form->isVisible();
-                 typed = TextOf(form, "Название") + "/" + TextOf(form, "Количество");
-                 AnswerMessageBox(QMessageBox::Yes);  // "Отменить?"
-                 Click(ButtonOf(form, "Отмена"));
-             });
-             Press(grid->vt, Qt::Key_F2);
-             EXPECT_TRUE(openAfterOk);
-             EXPECT_EQ(typed, "Мой/5");
+             const TRefusedOk refused = OkRefusedAfter(*grid, otherDeletes);
+             error = refused.Error;
+             EXPECT_TRUE(refused.StayedOpen);
+             EXPECT_EQ(refused.Typed, "Мой/5");
          }},
     };
     for (const auto& c : cases) {

@@ -129,24 +129,11 @@ TEST_F(ServerLossTest, EveryActionSaysTheConnectionIsLostAndTheLoginWorksOnceThe
 
     // The server goes while a card is open: OK says so, nothing is taken
     // for saved, and the card keeps what was typed.
-    QString postError, typed;
-    bool openAfterOk = false;
-    WhenCard([&](QDialog* form) {
-        Retype(EditorOf(form, "Название"), "Мой");
-        Retype(EditorOf(form, "Количество"), "5");
-        Halt();
-        AnswerMessageBox(QMessageBox::Ok, &postError);
-        Click(ButtonOf(form, "ОК"));
-        openAfterOk = form->isVisible();
-        typed = TextOf(form, "Название") + "/" + TextOf(form, "Количество");
-        AnswerMessageBox(QMessageBox::Yes);  // "Отменить?"
-        Click(ButtonOf(form, "Отмена"));
-    });
-    Press(grid->vt, Qt::Key_F2);
+    const TRefusedOk refused = OkRefusedAfter(*grid, [&] { Halt(); });
     ASSERT_TRUE(Halted);
-    EXPECT_TRUE(postError.startsWith(NoConnection)) << postError.toStdString();
-    EXPECT_TRUE(openAfterOk);
-    EXPECT_EQ(typed, "Мой/5");
+    EXPECT_TRUE(refused.Error.startsWith(NoConnection)) << refused.Error.toStdString();
+    EXPECT_TRUE(refused.StayedOpen);
+    EXPECT_EQ(refused.Typed, "Мой/5");
     DropPendingAnswers();
 
     // Every action that needs the database, with the server down.
