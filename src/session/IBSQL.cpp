@@ -27,15 +27,20 @@ qint64 PowerOf10(int n)
     return p;
 }
 
-// A scaled integer as the variant kind that holds it without loss.
+// A scaled integer as the variant kind that holds it without loss; a value
+// too large for that kind (a NUMERIC(18,2) past 922 trillion) as the nearest
+// float rather than a number that overflowed.
 Variant ScaledValue(qint64 value, int scale)
 {
+    qint64 scaled = 0;
     if (scale == 0)
         return Variant(value);
     if (scale > 0)
-        return Variant(value * PowerOf10(scale));
-    if (scale >= -4)
-        return Variant::FromCurrency(value * PowerOf10(4 + scale));
+        return __builtin_mul_overflow(value, PowerOf10(scale), &scaled)
+                   ? Variant(double(value) * double(PowerOf10(scale)))
+                   : Variant(scaled);
+    if (scale >= -4 && !__builtin_mul_overflow(value, PowerOf10(4 + scale), &scaled))
+        return Variant::FromCurrency(scaled);
     return Variant(double(value) / double(PowerOf10(-scale)));
 }
 

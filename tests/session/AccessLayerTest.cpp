@@ -95,6 +95,16 @@ TEST_F(AccessLayerTest, ValuesRoundTripThroughEveryColumnType)
     EXPECT_EQ(r->FieldByName("I").AsLong(), 2147483647);
     EXPECT_EQ(r->FieldByName("K").AsLong(), 5);
 
+    // A value of two decimals too large for four: the nearest float, not an
+    // overflowed number.
+    auto big = NewIBSQL();
+    big->SQL << "select cast(1000000000000000.25 as numeric(18,2)), cast(-92233720368547758.07 as numeric(18,2)),"
+             << "cast(9.5 as numeric(18,2)) from RDB$DATABASE";
+    big->ExecQuery();
+    EXPECT_DOUBLE_EQ(big->Fields(0).AsFloat(), 1000000000000000.25);
+    EXPECT_DOUBLE_EQ(big->Fields(1).AsFloat(), -92233720368547758.07);
+    EXPECT_EQ(big->Fields(2).AsVariant(), Variant::FromCurrency(95000));
+
     // The domains keep their scales: four, three and two decimals.
     EXPECT_EQ(Scalar("select cast(N4 as varchar(30)) from TT"), "-12345.6789");
     EXPECT_EQ(Scalar("select cast(N3 as varchar(30)) from TT"), "2.500");
