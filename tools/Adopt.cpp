@@ -476,11 +476,7 @@ QStringList AdoptDatabase(const QString& name, const QString& user, const QStrin
     }
     if (!hasCatalogue) {
         TIBDatabase database;
-        database.DatabaseName = name;
-        database.Params << "user_name=" + user;
-        if (!password.isEmpty())
-            database.Params << "password=" + password;
-        database.Params << "lc_ctype=UTF8";
+        SetLogin(database, name, user, password);
         database.Open();
         RunCatalogueScripts(database);
         database.Close();

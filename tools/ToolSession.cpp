@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "IBDatabase.h"
 #include "Obj.h"
+#include "Schema.h"
 #include "Session.h"
 
 #include <QFile>
@@ -11,11 +12,7 @@ TToolSession::TToolSession(const QString& name, const QString& user, const QStri
 {
     InitSession();
     try {
-        Database->DatabaseName = name;
-        Database->Params << "user_name=" + user;
-        if (!password.isEmpty())
-            Database->Params << "password=" + password;
-        Database->Params << "lc_ctype=UTF8";
+        SetLogin(*Database, name, user, password);
         Database->Open();
         Transaction->StartTransaction();
         Connected = true;
@@ -33,10 +30,7 @@ void DropHalfMadeDatabase(const QString& name, const QString& user, const QStrin
 {
     try {
         TIBDatabase database;
-        database.DatabaseName = name;
-        database.Params << "user_name=" + user;
-        if (!password.isEmpty())
-            database.Params << "password=" + password;
+        SetLogin(database, name, user, password);
         database.Open();
         database.DropDatabase();
     } catch (const Error&) {

@@ -229,10 +229,7 @@ int Sql(const QStringList& args)
         tbl.RaiseLoad = true;
         tbl.LoadById(tblId);
         TTblSql sql;
-        sql.Clear();
-        sql.CreateBaseSQL(&tbl);
-        sql.LoadFilters();
-        sql.AddFilters();
+        sql.Build(&tbl);
         sql.SetSQL(select, refresh, remove);
     }
     Print(stdout, "-- select\n" + select.join('\n') + "\n-- refresh\n" + refresh.join('\n') + "\n-- delete\n" +

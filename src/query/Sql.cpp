@@ -186,6 +186,14 @@ void TTblSql::LoadFilters()
     DeleteFilter = MakeKeyFilter(KeyOf(Tbl->Obj));
 }
 
+void TTblSql::Build(TTbl* ATbl)
+{
+    Clear();
+    CreateBaseSQL(ATbl);
+    LoadFilters();
+    AddFilters();
+}
+
 void TTblSql::AddFilters()
 {
     for (const auto& filter : *FilterList)

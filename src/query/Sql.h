@@ -75,6 +75,9 @@ public:
     void CreateBaseSQL(TTbl* ATbl);
     void LoadFilters();
     void AddFilters();
+    // Builds the statements of a grid definition as a grid without filters
+    // of its own does: Clear, CreateBaseSQL, LoadFilters, AddFilters.
+    void Build(TTbl* ATbl);
     void SetSQL(QStringList& ASelectStrings, QStringList& ARefreshStrings, QStringList& ADeleteStrings) const;
     // The select alone, with the current sort and search.
     void SetSelectSQL(QStringList& ASelectStrings) const;

@@ -73,17 +73,22 @@ void RunCatalogueScripts(TIBDatabase& database)
     }
 }
 
+void SetLogin(TIBDatabase& database, const QString& name, const QString& user, const QString& password)
+{
+    database.DatabaseName = name;
+    database.Params << "user_name=" + user;
+    if (!password.isEmpty())
+        database.Params << "password=" + password;
+    database.Params << "lc_ctype=UTF8";
+}
+
 void CreateCatalogueDatabase(const QString& name, const QString& user, const QString& password)
 {
     const bool local = !name.contains(':');
     if (local && QFileInfo::exists(name))
         throw Error(QString("Файл \"%1\" уже существует").arg(name));
     TIBDatabase database;
-    database.DatabaseName = name;
-    database.Params << "user_name=" + user;
-    if (!password.isEmpty())
-        database.Params << "password=" + password;
-    database.Params << "lc_ctype=UTF8";
+    SetLogin(database, name, user, password);
     database.CreateDatabase("UTF8");
     try {
         RunCatalogueScripts(database);

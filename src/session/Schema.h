@@ -17,6 +17,10 @@ QStringList CatalogueScriptNames();
 // it takes rows).
 void RunCatalogueScripts(TIBDatabase& database);
 
+// Names the database and the login a tool connects with: the user, the
+// password when one is given, and UTF8 as the connection's character set.
+void SetLogin(TIBDatabase& database, const QString& name, const QString& user, const QString& password);
+
 // Creates a new database (UTF8 default character set, dialect 3) holding the
 // catalogue. name is a file path for the embedded engine or "host:path" for
 // a server. An existing file is refused; on any failure the half-made

@@ -2,6 +2,7 @@
 
 #include "IBDatabase.h"
 #include "IBSQL.h"
+#include "Schema.h"
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -60,8 +61,7 @@ const QStringList LegacyTables = {"AUDIT_LOG", "COUNTRY", "CUSTOMER", "EVENT", "
 void RunOn(const QString& path, const QStringList& statements)
 {
     TIBDatabase db;
-    db.DatabaseName = path;
-    db.Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+    SetLogin(db, path, "SYSDBA", QString());
     db.Open();
     TIBTransaction tr(&db);
     TIBSQL q(&db, &tr);
@@ -79,8 +79,7 @@ QString LegacyTemplate()
     static const QString path = [] {
         const QString p = QDir(ScratchDir()).filePath("legacy.fdb");
         TIBDatabase db;
-        db.DatabaseName = p;
-        db.Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+        SetLogin(db, p, "SYSDBA", QString());
         db.CreateDatabase("UTF8");
         db.Close();
         QStringList all;

@@ -179,8 +179,7 @@ int PreparedCount(const QString& path, const QString& text)
 QStringList SelectRows(const QString& path, const QString& sql)
 {
     TIBDatabase db;
-    db.DatabaseName = path;
-    db.Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+    SetLogin(db, path, "SYSDBA", QString());
     db.Open();
     TIBTransaction tr(&db);
     tr.StartTransaction();

@@ -302,10 +302,7 @@ TEST_F(AdoptTest, TheGridsOfAdoptedObjectsReadTheirRows)
         tbl.RaiseLoad = true;
         ASSERT_TRUE(tbl.LoadCurrent(CatalogueObj(g.Table), nullptr, UserId));
         TTblSql sql;
-        sql.Clear();
-        sql.CreateBaseSQL(&tbl);
-        sql.LoadFilters();
-        sql.AddFilters();
+        sql.Build(&tbl);
         QStringList select, refresh, remove;
         sql.SetSQL(select, refresh, remove);
         auto q = NewIBSQL();

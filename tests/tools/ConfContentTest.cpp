@@ -149,10 +149,7 @@ struct TGridRun {
 TGridRun RunGrid(TTbl& tbl, const std::function<Variant(const QString&)>& value)
 {
     TTblSql sql;
-    sql.Clear();
-    sql.CreateBaseSQL(&tbl);
-    sql.LoadFilters();
-    sql.AddFilters();
+    sql.Build(&tbl);
     QStringList select, refresh, remove;
     sql.SetSQL(select, refresh, remove);
     if (sql.ParentFilter)

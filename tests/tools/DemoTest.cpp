@@ -187,10 +187,7 @@ TGridRun RunGrid(int tblId, const Variant& parentId)
     tbl.RaiseLoad = true;
     tbl.LoadById(tblId);
     TTblSql sql;
-    sql.Clear();
-    sql.CreateBaseSQL(&tbl);
-    sql.LoadFilters();
-    sql.AddFilters();
+    sql.Build(&tbl);
     QStringList select, refresh, remove;
     sql.SetSQL(select, refresh, remove);
     if (sql.ParentFilter)
