@@ -311,6 +311,60 @@ void TObjList::Remove(TObj* obj)
                  FItems.end());
 }
 
+void TObjList::DetachLink(TObjLink* link)
+{
+    for (const auto& obj : FItems)
+        for (const auto& f : *obj->FldList)
+            if (f->AgrObjLink == link) {
+                f->AgrObjLink = nullptr;
+                f->AgrFld = nullptr;
+            }
+    if (TObj* child = link->ChildFld ? link->ChildFld->Obj : nullptr)
+        child->ParentList->Remove(link);
+    link->ParentObj->ChildList->Remove(link);  // frees it
+}
+
+void TObjList::ForgetFld(const TFld* fld)
+{
+    for (const auto& obj : FItems)
+        for (const auto& f : *obj->FldList)
+            if (f->AgrFld == fld)
+                f->AgrFld = nullptr;
+}
+
+void TObjList::RemoveLink(TObjLink* link)
+{
+    TFld* childFld = link->ChildFld;
+    DetachLink(link);
+    if (childFld)
+        RemoveFld(childFld);
+}
+
+void TObjList::RemoveFld(TFld* fld)
+{
+    TObj* obj = fld->Obj;
+    if (fld->FldType == ftFK)
+        if (TObjLink* link = obj->ParentList->GetByFld(fld))
+            DetachLink(link);
+    ForgetFld(fld);
+    obj->FldList->Remove(fld);
+}
+
+void TObjList::RemoveObj(TObj* obj)
+{
+    while (obj->ParentList->Count() > 0)
+        DetachLink((*obj->ParentList)[obj->ParentList->Count() - 1]);
+    while (obj->ChildList->Count() > 0)
+        DetachLink((*obj->ChildList)[obj->ChildList->Count() - 1]);
+    for (const auto& f : *obj->FldList)
+        ForgetFld(f.get());
+    for (const auto& other : FItems)
+        for (const auto& f : *other->FldList)
+            if (f->FKObj == obj)
+                f->FKObj = nullptr;
+    Remove(obj);
+}
+
 void TObjList::Clear()
 {
     // Child lists own the links that other objects' parent lists refer to:

@@ -82,13 +82,18 @@ void TObj::CreateTable()
     LoadFields();
 }
 
+QStringList TObj::DropTableStatements() const
+{
+    // An adopted table keeps its own key sequence.
+    return {Format("drop table %s", {Table}), Format("drop sequence %s", {KeySeq()}),
+            Format("delete from OBJ where OBJ_ID = %d", {Id})};
+}
+
 void TObj::DropTable()
 {
     TDBChange change;
-    Execute(Format("drop table %s", {Table}));
-    // An adopted table keeps its own key sequence.
-    Execute(Format("drop sequence %s", {KeySeq()}));
-    Execute(Format("delete from OBJ where OBJ_ID = %d", {Id}));
+    for (const QString& sql : DropTableStatements())
+        Execute(sql);
     change.Commit();
 }
 
@@ -247,21 +252,37 @@ void TFld::CreateAgrTriggers()
         ExecuteOnce(sql);
 }
 
+QStringList TFld::DropAgrTriggerStatements() const
+{
+    QStringList statements;
+    for (const char* suffix : {"_AI", "_AD", "_AU"})
+        statements << Format("drop trigger %s%s", {Field, QString(suffix)});
+    return statements;
+}
+
 void TFld::DropAgrTriggers()
 {
-    for (const char* suffix : {"_AI", "_AD", "_AU"})
-        ExecuteOnce(Format("drop trigger %s%s", {Field, QString(suffix)}));
+    for (const QString& sql : DropAgrTriggerStatements())
+        ExecuteOnce(sql);
+}
+
+QStringList TFld::DropFieldStatements() const
+{
+    if (FldType < ftString || FldType > ftDate)
+        throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
+    QStringList statements;
+    if (AgrObjLink)
+        statements << DropAgrTriggerStatements();
+    if (!Virt)
+        statements << Format("alter table %s drop %s", {Obj->Table, Field});
+    statements << Format("delete from FLD where FLD_ID = %d", {Id});
+    return statements;
 }
 
 void TFld::DropField()
 {
-    if (FldType < ftString || FldType > ftDate)
-        throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
-    if (AgrObjLink)
-        DropAgrTriggers();
-    if (!Virt)
-        ExecuteOnce(Format("alter table %s drop %s", {Obj->Table, Field}));
-    ExecuteOnce(Format("delete from FLD where FLD_ID = %d", {Id}));
+    for (const QString& sql : DropFieldStatements())
+        ExecuteOnce(sql);
 }
 
 void TFld::ReCalcAgrFld()

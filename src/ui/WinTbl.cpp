@@ -8,6 +8,7 @@
 #include "FilterList.h"
 #include "FilterTreeItem.h"
 #include "IBSQL.h"
+#include "Obj.h"
 #include "Session.h"
 #include "Sql.h"
 #include "Tbl.h"
@@ -416,6 +417,20 @@ Variant TWinTbl::FocusedRecId() const
     if (!FocusedRow || index < 0 || index >= Rows.Count())
         return Variant::Null();
     return Rows.Value(index, 0);
+}
+
+bool TWinTbl::Reads(const TObj* AObj) const
+{
+    if (!AObj || !Tbl)
+        return false;
+    if (Tbl->Obj == AObj || (Tbl->ObjLink && Tbl->ObjLink->ParentObj == AObj))
+        return true;
+    bool reads = false;
+    if (Tbl->TblFld)
+        ForEachDepthFirst<TTblFld>(Tbl->TblFld.get(), [&](TTblFld* node) {
+            reads = reads || (node->Fld && node->Fld->Obj == AObj);
+        });
+    return reads;
 }
 
 void TWinTbl::ParamByName(const QString& AName, const Variant& AValue)

@@ -86,6 +86,9 @@ public:
     // Fetches every remaining row; nothing when the select is not open.
     void GotoEnd();
     Variant FocusedRecId() const;
+    // Whether the grid's statements read the object's table: its own object,
+    // or one whose fields its columns show through links.
+    bool Reads(const TObj* AObj) const;
     void ParamByName(const QString& AName, const Variant& AValue);
     void EnableAddBtn();
 
