@@ -4,6 +4,7 @@
 #include "DetBook.h"
 #include "Error.h"
 #include "Format.h"
+#include "MetaChange.h"
 #include "Session.h"
 #include "Tbl.h"
 #include "WinAtrFld.h"
@@ -104,6 +105,10 @@ void TWinAtrObj::Post()
 {
     if (!NewCard) {
         TWinAtr::Post();
+        if (TObj* obj = ObjList->GetObjById(RecId())) {
+            obj->ReadAttrs();
+            MetaAfterChange(TMetaChange::OfObj(mcObjChanged, obj));
+        }
         return;
     }
     auto obj = std::make_unique<TObj>();
@@ -129,8 +134,9 @@ void TWinAtrObj::Post()
         throw;
     }
     const int id = obj->Id;
-    ObjList->Add(std::move(obj));
+    TObj* added = ObjList->Add(std::move(obj));
     PostedNew(id);
+    MetaAfterChange(TMetaChange::OfObj(mcObjAdded, added));
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 #include "FilterList.h"
 #include "FilterTreeItem.h"
 #include "Format.h"
+#include "FormulaRefs.h"
 #include "IBSQL.h"
+#include "MetaChange.h"
 #include "SelectValue.h"
 #include "Session.h"
 #include "Sql.h"
@@ -310,10 +312,22 @@ void TWinAtrFld::WinCtrlAgrFieldChange()
 
 void TWinAtrFld::Post()
 {
-    if (NewCard)
+    // A formula a card could not compute is refused now, not when every
+    // user's card of the object fails to open.
+    if (WinCtrlFldFormula)
+        CheckFormula(ParentObj(), NewCard ? 0 : RecId(), WinCtrlFldCapt ? EditorText(WinCtrlFldCapt) : QString(),
+                     EditorText(WinCtrlFldFormula));
+    TObj* parent = ParentObj();
+    if (NewCard) {
         PostNew();
-    else
-        TWinAtrConf::Post();
+        if (TFld* added = parent->FldList->GetFldById(RecId()))
+            MetaAfterChange(TMetaChange::OfFld(mcFldAdded, added));
+        return;
+    }
+    TWinAtrConf::Post();
+    parent->ReadFieldAttrs();
+    if (TFld* changed = parent->FldList->GetFldById(RecId()))
+        MetaAfterChange(TMetaChange::OfFld(mcFldChanged, changed));
 }
 
 void TWinAtrFld::PostNew()
@@ -483,10 +497,20 @@ void TWinAtrDep::SetRecId(int Value)
 
 void TWinAtrDep::Post()
 {
-    if (NewCard)
+    TObj* parent = ParentObj();
+    if (NewCard) {
         PostNew();
-    else
-        TWinAtrConf::Post();
+        if (TObjLink* added = parent->ChildList->GetById(RecId()))
+            MetaAfterChange(TMetaChange::OfLink(mcLinkAdded, added));
+        return;
+    }
+    TWinAtrConf::Post();
+    if (TObjLink* changed = parent->ChildList->GetById(RecId())) {
+        changed->ReadAttrs();
+        if (changed->ChildFld)
+            changed->ChildFld->Obj->ReadFieldAttrs();
+        MetaAfterChange(TMetaChange::OfLink(mcLinkChanged, changed));
+    }
 }
 
 void TWinAtrDep::PostNew()

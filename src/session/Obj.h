@@ -112,6 +112,9 @@ public:
     bool Det = false;
     QString Capt;
 
+    // Reads again the caption and the main and detail flags of its row.
+    void ReadAttrs();
+
     // Schema changes (ObjSchema.cpp): not committed; the caller commits.
     void CreateLink();
     void DropLink();
@@ -177,6 +180,12 @@ public:
     // Replaces the kept aggregate ids of the fields by references.
     void LoadRefs();
     int GetNewId();
+    // Reads again what an edit of the object's catalogue row, or of its
+    // fields' rows, may change (captions, flags, defaults, formulas; not
+    // what the schema fixed), so that the catalogue in memory shows a change
+    // at once.
+    void ReadAttrs();
+    void ReadFieldAttrs();
     // The name of the key sequence: Seq, or the table's name with "_ID".
     QString KeySeq() const;
     // The name, or the name followed by 2, 3, ... that no field has yet.

@@ -93,6 +93,13 @@ TDataTbl::TDataTbl(QMdiArea* AOwner, TObj* AObj) : TMDI(AOwner)
     Obj = AObj;
     Form->setWindowTitle(AObj->Capt);
     WinTbl = std::make_unique<TWinTbl>(Form, Form);
+    // A catalogue table changes only through the configurator, which keeps
+    // the schema and the catalogue in memory in step.
+    if (AObj->Meta) {
+        WinTbl->ReadOnly = true;
+        WinTbl->OnDblClick = nullptr;
+        WinTbl->vt->setToolTip("Строки каталога меняются в конфигураторе");
+    }
     WinTbl->InitByUser(AObj, nullptr, UserId);
     WinTbl->SetAlign(alClient);
     WinTbl->CreateSQL();

@@ -485,9 +485,9 @@ void TWinTbl::UpdateButtons()
     const bool open = IBSQLSelect->Open();
     const bool focused = !FocusedRecId().IsNull();
     TWinToolBar& bar = *WinToolBar;
-    bar[btAdd]->SetEnabled(open && AddAllowed(Tbl.get()));
-    bar[btEdit]->SetEnabled(focused);
-    bar[btDelete]->SetEnabled(focused);
+    bar[btAdd]->SetEnabled(open && AddAllowed(Tbl.get()) && !ReadOnly);
+    bar[btEdit]->SetEnabled(focused && !ReadOnly);
+    bar[btDelete]->SetEnabled(focused && !ReadOnly);
     bar[btRefresh]->SetEnabled(open);
     if (DevMode && bar.Count() > 4)
         bar[btClose]->SetEnabled(open);

@@ -60,6 +60,9 @@ public:
     // The tree's double click; the grid sets it to EditClick.
     TNotifyEvent OnDblClick;
     TInfo Info;
+    // Rows are shown only: no adding, changing or deleting (a catalogue
+    // table, whose rows only the configurator's record editors may change).
+    bool ReadOnly = false;
     std::unique_ptr<TWinToolBar> WinToolBar;
     // The search line with the note of the search in force; hidden until
     // wanted (Ctrl+F).
