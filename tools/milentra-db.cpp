@@ -1,12 +1,15 @@
 // milentra-db: creates Milentra databases holding the catalogue, brings the
-// configurator's content into databases made earlier, prints the statements
-// a grid definition produces and computes formulas over numbers.
+// configurator's content into databases made earlier, backs databases up and
+// restores them, prints the statements a grid definition produces and
+// computes formulas over numbers.
 
 #include "Adopt.h"
+#include "Backup.h"
 #include "ConfContent.h"
 #include "Demo.h"
 #include "Error.h"
 #include "Format.h"
+#include "IBDatabase.h"
 #include "Locale.h"
 #include "OPN.h"
 #include "Obj.h"
@@ -18,9 +21,11 @@
 #include "ToolSession.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -68,6 +73,17 @@ const char* const HelpText =
     "      наибольшего ключа, другое правило удаления, нет или устарел триггер\n"
     "      суммы, строка каталога ссылается в никуда.\n"
     "      Код выхода 0, если расхождений нет, и 1, если есть.\n"
+    "  milentra-db backup DATABASE [FILE] [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Делает резервную копию базы средствами самого Firebird (как gbak),\n"
+    "      печатает ход работы и в конце путь к копии. FILE по умолчанию лежит\n"
+    "      рядом с базой: ИМЯ-ГГГГММДД-ЧЧММСС.fbk. Базу на сервере (host:/path)\n"
+    "      копирует сам сервер в файл на своей машине (FILE - путь на сервере;\n"
+    "      файл с тем же именем сервер перезаписывает); имеющийся файл\n"
+    "      встроенной базы не перезаписывается.\n"
+    "  milentra-db restore FILE DATABASE [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Восстанавливает базу из резервной копии FILE в новую базу DATABASE\n"
+    "      и печатает ход работы. Имеющаяся база не перезаписывается. Для базы\n"
+    "      на сервере FILE - путь на машине сервера.\n"
     "  milentra-db sql PATH TBL_ID [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Печатает запросы выборки, обновления строки и удаления, которые строит\n"
     "      определение таблицы TBL_ID (с постоянными фильтрами), под заголовками\n"
@@ -211,6 +227,49 @@ int Check(const QStringList& args)
     return 1;
 }
 
+// The connection's lines for the login of the arguments.
+QStringList LoginParams(const TDbArgs& a)
+{
+    TIBDatabase database;
+    SetLogin(database, a.Positional[0], a.User, a.Password);
+    return database.Params;
+}
+
+void PrintProgress(const QString& line)
+{
+    Print(stdout, line + "\n");
+    std::fflush(stdout);
+}
+
+// The engine's backup of a database, its output as progress.
+int Backup(const QStringList& args)
+{
+    const TDbArgs a = ParseDbArgs(args, 2);
+    const QString& database = a.Positional[0];
+    const QString file =
+        a.Positional.size() > 1 ? a.Positional[1] : BackupFileName(database, "", QDateTime::currentDateTime());
+    BackupDatabase(database, LoginParams(a), file, PrintProgress);
+    // A server writes the file on its own machine.
+    const int colon = database.indexOf(':');
+    Print(stdout, (colon < 0 ? "Резервная копия создана: " + file
+                             : QString("Резервная копия создана на сервере %1: %2").arg(database.left(colon), file)) +
+                      "\n");
+    return 0;
+}
+
+// A new database from a backup file.
+int Restore(const QStringList& args)
+{
+    TDbArgs a = ParseDbArgs(args, 2);
+    if (a.Positional.size() < 2)
+        return Fail("не указана новая база данных, в которую восстановить копию (milentra-db --help)");
+    const QString file = a.Positional.takeFirst();
+    const QString& database = a.Positional[0];
+    RestoreDatabase(file, database, LoginParams(a), PrintProgress);
+    Print(stdout, "База данных восстановлена: " + database + "\n");
+    return 0;
+}
+
 // Prints the statements of a grid definition, as the grid would run them.
 int Sql(const QStringList& args)
 {
@@ -260,6 +319,34 @@ int Calc(const QStringList& args)
     return 0;
 }
 
+// Runs one verb; an error is printed in one line and ends it with 1.
+int Run(const QString& verb, const QStringList& args)
+{
+    try {
+        if (verb == "create")
+            return Create(args);
+        if (verb == "upgrade")
+            return Upgrade(args);
+        if (verb == "adopt")
+            return Adopt(args);
+        if (verb == "check")
+            return Check(args);
+        if (verb == "backup")
+            return Backup(args);
+        if (verb == "restore")
+            return Restore(args);
+        if (verb == "sql")
+            return Sql(args);
+        if (verb == "calc")
+            return Calc(args);
+        return Fail(QString("неизвестная команда \"%1\" (milentra-db --help)").arg(verb));
+    } catch (const Error& e) {
+        return Fail(e.Message());
+    } catch (const std::exception& e) {
+        return Fail(QString::fromUtf8(e.what()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -271,23 +358,13 @@ int main(int argc, char* argv[])
         return args.isEmpty() ? 1 : 0;
     }
     const QString verb = args.takeFirst();
-    try {
-        if (verb == "create")
-            return Create(args);
-        if (verb == "upgrade")
-            return Upgrade(args);
-        if (verb == "adopt")
-            return Adopt(args);
-        if (verb == "check")
-            return Check(args);
-        if (verb == "sql")
-            return Sql(args);
-        if (verb == "calc")
-            return Calc(args);
-        return Fail(QString("неизвестная команда \"%1\" (milentra-db --help)").arg(verb));
-    } catch (const Error& e) {
-        return Fail(e.Message());
-    } catch (const std::exception& e) {
-        return Fail(QString::fromUtf8(e.what()));
+    const int code = Run(verb, args);
+    if (verb == "backup" || verb == "restore") {
+        // The embedded engine's service thread outlives the service for a
+        // moment; the library's exit handlers must not run under it (Backup.h).
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
     }
+    return code;
 }
