@@ -37,7 +37,8 @@ struct TConfContentReport {
     QStringList Grids;      // "DEP «ChildLink» (FLD_ID_PAR)"
     QStringList Cards;      // "FLD «Fld»"
     QStringList Filters;    // "DEP «AgrLink»"
-    QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew
+    QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew, their totals set right
+    QStringList Totals;     // "ORD.ORD_SUM (записей: 3)": totals set right under current triggers
 
     bool Empty() const;
     // One line: "добавлено: объекты FKRULE, FLDTYPE; связи ...", or that
