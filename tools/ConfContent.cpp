@@ -617,6 +617,14 @@ QString TConfContentReport::Summary() const
     return sentences.join("; ");
 }
 
+QStringList ConfContentSequences()
+{
+    QStringList sequences;
+    for (const TTableRow& t : CodeTables)
+        sequences << QString(t.Table) + "_ID";
+    return sequences;
+}
+
 TConfContentReport BuildConfContent()
 {
     if (!ObjList)

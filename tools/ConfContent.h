@@ -46,6 +46,10 @@ struct TConfContentReport {
     QString Summary() const;
 };
 
+// The sequences the content creates beside those of the catalogue scripts:
+// the key sequences of the code tables.
+QStringList ConfContentSequences();
+
 // Adds what is missing to the catalogue of the connected session (ObjList
 // loaded); everything is committed, and ObjList is loaded again when the
 // description of objects, fields or links changed. On failure nothing of

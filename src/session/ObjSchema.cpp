@@ -86,8 +86,10 @@ void TObj::DropTable()
 {
     TDBChange change;
     Execute(Format("drop table %s", {Table}));
-    // An adopted table keeps its own key sequence.
-    Execute(Format("drop sequence %s", {KeySeq()}));
+    // An adopted table keeps its own key sequence. An identity column's
+    // generator (RDB$n) goes with its table.
+    if (!KeySeq().startsWith("RDB$"))
+        Execute(Format("drop sequence %s", {KeySeq()}));
     Execute(Format("delete from OBJ where OBJ_ID = %d", {Id}));
     change.Commit();
 }
