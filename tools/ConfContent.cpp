@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "Session.h"
 #include "Tbl.h"
+#include "Totals.h"
 #include "ToolSession.h"
 #include "ViewBuild.h"
 
@@ -541,9 +542,24 @@ void BuildViews(TConfContentReport& report)
     change.Commit();
 }
 
+// Whether the three triggers of a summing field are there with today's text.
+bool AgrTriggersCurrent(const TFld& fld)
+{
+    const QStringList statements = fld.AgrTriggerStatements();
+    for (int i = 0; i < statements.size(); ++i) {
+        const std::optional<QString> stored = TriggerSource(fld.Field + AgrTriggerSuffixes[i]);
+        if (!stored || !TriggerBodyIs(*stored, statements[i]))
+            return false;
+    }
+    return true;
+}
+
 // Makes anew the triggers of every aggregate field whose triggers are missing
 // or differ from today's text (earlier versions lost changes to and from
-// NULL), and recomputes its totals, which those triggers may have left wrong.
+// NULL), and sets right the totals that are not the sum of their children,
+// which such triggers (or anything else) left wrong. The triggers and the
+// totals of one field change in one transaction: a failure leaves both as
+// they were, and the next run finds them again.
 void RenewAgrTriggers(TConfContentReport& report)
 {
     for (const auto& obj : *ObjList) {
@@ -552,26 +568,21 @@ void RenewAgrTriggers(TConfContentReport& report)
         for (const auto& fld : *obj->FldList) {
             if (!fld->AgrObjLink || !fld->AgrFld)
                 continue;
-            const QStringList statements = fld->AgrTriggerStatements();
-            bool current = true, present = false;
-            for (int i = 0; i < statements.size(); ++i) {
-                const QString name = fld->Field + QStringList{"_AI", "_AD", "_AU"}[i];
-                const std::optional<QString> stored = TriggerSource(name);
-                present = present || stored;
-                const QString& sql = statements[i];
-                current = current && stored && TriggerBodyIs(*stored, sql);
-            }
-            if (current)
-                continue;
+            const QString label = QString("%1.%2").arg(obj->Table, fld->Field);
+            const bool renew = !AgrTriggersCurrent(*fld);
             TDBChange change;
-            if (present)
-                for (const char* suffix : {"_AI", "_AD", "_AU"})
+            if (renew) {
+                for (const char* suffix : AgrTriggerSuffixes)
                     if (TriggerSource(fld->Field + suffix))
                         TStatement(QString("drop trigger %1%2").arg(fld->Field, suffix)).Run();
-            fld->CreateAgrTriggers();
+                fld->CreateAgrTriggers();
+            }
+            const int mended = MendTotals(*fld);
             change.Commit();
-            fld->ReCalcAgrFld();
-            report.Triggers << QString("%1.%2").arg(obj->Table, fld->Field);
+            if (renew)
+                report.Triggers << label;
+            else if (mended > 0)
+                report.Totals << QString("%1 (записей: %2)").arg(label).arg(mended);
         }
     }
 }
@@ -581,7 +592,7 @@ void RenewAgrTriggers(TConfContentReport& report)
 bool TConfContentReport::Empty() const
 {
     return Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() && Grids.isEmpty() &&
-           Cards.isEmpty() && Filters.isEmpty() && Triggers.isEmpty();
+           Cards.isEmpty() && Filters.isEmpty() && Triggers.isEmpty() && Totals.isEmpty();
 }
 
 QString TConfContentReport::Summary() const
@@ -601,7 +612,17 @@ QString TConfContentReport::Summary() const
         sentences << "добавлено: " + parts.join("; ");
     if (!Triggers.isEmpty())
         sentences << "пересозданы триггеры сумм " + Triggers.join(", ");
+    if (!Totals.isEmpty())
+        sentences << "пересчитаны итоги " + Totals.join(", ");
     return sentences.join("; ");
+}
+
+QStringList ConfContentSequences()
+{
+    QStringList sequences;
+    for (const TTableRow& t : CodeTables)
+        sequences << QString(t.Table) + "_ID";
+    return sequences;
 }
 
 TConfContentReport BuildConfContent()

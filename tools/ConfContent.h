@@ -37,13 +37,18 @@ struct TConfContentReport {
     QStringList Grids;      // "DEP «ChildLink» (FLD_ID_PAR)"
     QStringList Cards;      // "FLD «Fld»"
     QStringList Filters;    // "DEP «AgrLink»"
-    QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew
+    QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew, their totals set right
+    QStringList Totals;     // "ORD.ORD_SUM (записей: 3)": totals set right under current triggers
 
     bool Empty() const;
     // One line: "добавлено: объекты FKRULE, FLDTYPE; связи ...", or that
     // nothing was missing.
     QString Summary() const;
 };
+
+// The sequences the content creates beside those of the catalogue scripts:
+// the key sequences of the code tables.
+QStringList ConfContentSequences();
 
 // Adds what is missing to the catalogue of the connected session (ObjList
 // loaded); everything is committed, and ObjList is loaded again when the

@@ -84,9 +84,13 @@ void TObj::CreateTable()
 
 QStringList TObj::DropTableStatements() const
 {
-    // An adopted table keeps its own key sequence.
-    return {Format("drop table %s", {Table}), Format("drop sequence %s", {KeySeq()}),
-            Format("delete from OBJ where OBJ_ID = %d", {Id})};
+    // An adopted table keeps its own key sequence. An identity column's
+    // generator (RDB$n) goes with its table.
+    QStringList statements{Format("drop table %s", {Table})};
+    if (!KeySeq().startsWith("RDB$"))
+        statements << Format("drop sequence %s", {KeySeq()});
+    statements << Format("delete from OBJ where OBJ_ID = %d", {Id});
+    return statements;
 }
 
 void TObj::DropTable()
