@@ -652,9 +652,13 @@ void TWinTbl::FocusRow(int AIndex)
         return;
     }
     const QModelIndex index = FModel->index(AIndex, 0);
+    // A move to another row reports itself (currentChanged); the change is
+    // told once, so that a handler's error is shown once.
+    const bool moves = vt->currentIndex() != index;
     vt->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     vt->scrollTo(index);
-    FocusChanged();
+    if (!moves)
+        FocusChanged();
 }
 
 void TWinTbl::DeleteClick()

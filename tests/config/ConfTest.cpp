@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -121,6 +122,29 @@ public:
     ~TNoModal() { delete FTimer; }
     TNoModal(const TNoModal&) = delete;
     TNoModal& operator=(const TNoModal&) = delete;
+
+private:
+    QTimer* FTimer;
+};
+
+// While it lives, closes every message box that comes and keeps its text.
+class TBoxCatcher {
+public:
+    TBoxCatcher() : FTimer(new QTimer(qApp))
+    {
+        QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                Seen << box->text();
+                box->close();
+            }
+        });
+        FTimer->start(10);
+    }
+    ~TBoxCatcher() { delete FTimer; }
+    TBoxCatcher(const TBoxCatcher&) = delete;
+    TBoxCatcher& operator=(const TBoxCatcher&) = delete;
+
+    QStringList Seen;
 
 private:
     QTimer* FTimer;
@@ -705,7 +729,7 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
 
     ShowTabOf(Config->WinTblFld->Panel);
     WhenCard([&](QDialog* form) {
-        Pick(EditorOf(form, "Тип"), "integer");
+        Pick(EditorOf(form, "Тип"), "Целое");
         Retype(EditorOf(form, "Поле"), "doc_pages");
         Retype(EditorOf(form, "Наименование"), "Страниц");
         Click(ButtonOf(form, "ОК"));
@@ -728,6 +752,34 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
     QStringList rest = ticked;
     rest.removeAll("Количество");
     EXPECT_EQ(TickedPaths(Config->TblTree->vt), rest);
+}
+
+// A card made while a detail grid of its object's detail book is missing:
+// the card is stored and its window closes, and the designer, which cannot
+// show it, says once where that grid is made.
+TEST_F(ConfWindowTest, ACardWhoseDetailGridIsMissingIsStoredAndSaysOnceWhereTheGridIsMade)
+{
+    Exec(QString("delete from TBL where DEP_ID = %1").arg(TaskLink->Id));
+    DBCommit();
+    const int cards = Count("CARD");
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    ShowTabOf(Config->WinTblCard->Panel);
+    TBoxCatcher boxes;
+    bool closed = false;
+    WhenCard([&](QDialog* form) {
+        Retype(EditorOf(form, "Наименование"), "Вторая");
+        Click(ButtonOf(form, "ОК"));
+        closed = !form->isVisible();
+    });
+    Press(Config->WinTblCard->vt, Qt::Key_Insert);
+    ProcessEvents(20);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(boxes.Seen, QStringList{"Для объекта \"Задачи\" (TASK) таблица не создана: её добавляют в "
+                                      "конфигураторе — объект \"Документы\", вкладка «Подчинённые объекты», связь "
+                                      "по полю DOC_ID"});
+    EXPECT_EQ(Count("CARD"), cards + 1);
+    EXPECT_NE(RowOf(*Config->WinTblCard, "Вторая"), -1);
 }
 
 // The database refuses to drop a table another table still refers to: its
