@@ -1,5 +1,6 @@
 #include "WinAtrFld.h"
 
+#include "DefaultViews.h"
 #include "Error.h"
 #include "Filter.h"
 #include "FilterList.h"
@@ -359,6 +360,7 @@ void TWinAtrFld::PostNew()
             link->DeleteRule = fld->FKRule;
             link->CreateLink();
         }
+        JoinDefaultViews(fld.get());
         change.Commit();
     } catch (...) {
         // Rolled back. An id and a name drawn for the field stay on the card,
@@ -497,20 +499,27 @@ void TWinAtrDep::PostNew()
     auto fld = std::make_unique<TFld>();
     std::unique_ptr<TObjLink> link;
     {
-        TDBChange change;
         fld->Obj = ChildObj;
         fld->Field = WinCtrlFldName ? EditorText(WinCtrlFldName) : Field;
         fld->Capt = EditorText(WinCtrlFldCapt);
         fld->NotNull = WinCtrlNotNull ? EditorBool(WinCtrlNotNull) : NotNull;
         fld->FldType = ftFK;
+        const TFKRule rule = WinCtrlFKRule ? FKRuleByCode(WinCtrlFKRule->GetValue().AsInteger()) : FKRule;
+        // The field refers to the parent, as a loaded link field does.
+        fld->FKObj = parent;
+        fld->FKRule = rule;
+
+        TDBChange change;
         fld->CreateField();
         link = std::make_unique<TObjLink>(parent, fld.get());
-        link->DeleteRule = WinCtrlFKRule ? FKRuleByCode(WinCtrlFKRule->GetValue().AsInteger()) : FKRule;
+        link->DeleteRule = rule;
         link->Main = WinCtrlMain ? EditorBool(WinCtrlMain) : true;
         link->Det = WinCtrlDet ? EditorBool(WinCtrlDet) : Det;
         if (WinCtrlCapt)
             link->Capt = EditorText(WinCtrlCapt);
         link->CreateLink();
+        JoinDefaultViews(fld.get());
+        AddLinkViews(link.get());
         change.Commit();
     }
     ChildObj->FldList->Add(std::move(fld));

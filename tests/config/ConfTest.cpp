@@ -740,7 +740,8 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
     EXPECT_NE(RowOf(*Config->WinTblFld, "DOC_PAGES"), -1);
     EXPECT_TRUE(TopLevel(Config->TblTree->vt).contains("Страниц"));
     EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
-    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked);
+    // The new field joined the object's default grid, which the tree shows.
+    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked + QStringList{"Страниц"});
 
     Focus(*Config->WinTblFld, "DOC_QTY");
     PressDelete(*Config->WinTblFld, {{QMessageBox::Yes}});
@@ -749,7 +750,7 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
     EXPECT_FALSE(top.contains("Количество"));
     EXPECT_TRUE(top.contains("Страниц"));
     EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
-    QStringList rest = ticked;
+    QStringList rest = ticked + QStringList{"Страниц"};
     rest.removeAll("Количество");
     EXPECT_EQ(TickedPaths(Config->TblTree->vt), rest);
 }
@@ -780,6 +781,38 @@ TEST_F(ConfWindowTest, ACardWhoseDetailGridIsMissingIsStoredAndSaysOnceWhereTheG
                                       "по полю DOC_ID"});
     EXPECT_EQ(Count("CARD"), cards + 1);
     EXPECT_NE(RowOf(*Config->WinTblCard, "Вторая"), -1);
+}
+
+// A master-detail screen in one step: a new link of an object without a
+// detail book brings its default book, shown and chosen, with the link
+// offered at once; ticked and saved, the book holds it; the link has its grid.
+TEST_F(ConfWindowTest, ANewLinkCanBeTickedAsADetailAtOnce)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "CUST");
+    ASSERT_TRUE(Shown(*Config->WinTblDetBook).isEmpty());
+    ShowTabOf(Config->WinTblDepChildObj->Panel);
+    WhenCard([&](QDialog* form) {
+        ChooseTab(form, "Подчинённый объект");
+        Pick(EditorOf(form, "Объект"), "TASK");
+        Click(ButtonOf(form, "ОК"));
+    });
+    Press(Config->WinTblDepChildObj->vt, Qt::Key_Insert);
+    ProcessEvents();
+    TObjLink* link = Task->ParentList->GetByFld(Task->FldList->GetFldByFldName("CUST_ID"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(RowKeys(*Config->WinTblChildTbl, {"Задачи"}), QStringList{"Задачи"});
+
+    ShowTabOf(Config->WinDetCheckList->Panel);
+    EXPECT_EQ(RowKeys(*Config->WinTblDetBook, {"Клиенты"}), QStringList{"Клиенты"});
+    EXPECT_FALSE(Config->WinTblDetBook->FocusedRecId().IsNull());
+    EXPECT_EQ(TreeDump(Config->WinDetCheckList->vt), QStringList{"Задачи [ ]"});
+    ClickCheck(Config->WinDetCheckList->vt, NodeAt(Config->WinDetCheckList->vt, {"Задачи"}));
+    Click(ButtonOf(Config->WinDetCheckList->Panel, "Сохранить"));
+    EXPECT_EQ(Scalar(QString("select D.DEP_ID from DETDEP D join DETBOOK B on B.DETBOOK_ID = D.DETBOOK_ID "
+                             "where B.OBJ_ID = %1")
+                         .arg(Cust->Id)),
+              QString::number(link->Id));
 }
 
 // The database refuses to drop a table another table still refers to: its

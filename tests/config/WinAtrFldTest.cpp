@@ -205,6 +205,52 @@ TEST_F(WinAtrFldTest, AnIncompleteFieldIsRefusedBeforeAnyStatementRuns)
     }
 }
 
+// An amount, like a string or a number, is required only when the developer
+// ticks it; a flag always is. A document whose optional amount is left empty
+// is stored, the card asks for none.
+TEST_F(WinAtrFldTest, AnAmountIsRequiredOnlyWhenTicked)
+{
+    const struct {
+        const char* Type;
+        const char* Field;
+        bool Ticked;
+        bool Required;
+    } cases[] = {
+        {"num152", "DOC_PRICE", false, false},
+        {"num134", "DOC_RATE", true, true},
+        {"integer", "DOC_PAGES", false, false},
+        {"boolean", "DOC_SIGNED", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        auto card = NewRecord("Fld", {Doc, nullptr});
+        TNoMessageBox none;
+        RunModal(*card, [&](QDialog* form) {
+            EXPECT_FALSE(qobject_cast<QCheckBox*>(EditorOf(form, "Обязательное"))->isChecked());
+            Pick(EditorOf(form, "Тип"), c.Type);
+            EXPECT_FALSE(qobject_cast<QCheckBox*>(EditorOf(form, "Обязательное"))->isChecked());
+            Retype(EditorOf(form, "Поле"), c.Field);
+            Retype(EditorOf(form, "Наименование"), c.Field);
+            SetCheck(EditorOf(form, "Обязательное"), c.Ticked);
+            Click(ButtonOf(form, "ОК"));
+        });
+        TFld* fld = Doc->FldList->GetFldByFldName(c.Field);
+        ASSERT_NE(fld, nullptr);
+        EXPECT_EQ(fld->NotNull, c.Required);
+        EXPECT_EQ(Scalar(QString("select FLD_NOTNULL from FLD where FLD_ID = %1").arg(fld->Id)), c.Required ? "1" : "0");
+    }
+    // The document's card, which the new fields joined: the required amount
+    // filled, the optional one left empty.
+    auto card = NewRecordCard(Doc);
+    TNoMessageBox none;
+    RunModal(*card, [&](QDialog* form) {
+        Retype(EditorOf(form, "Название"), "Без цены");
+        Retype(EditorOf(form, "DOC_RATE"), "1");
+        Click(ButtonOf(form, "ОК"));
+    });
+    EXPECT_EQ(Scalar("select count(*) from DOC where DOC_NAME = 'Без цены'"), "1");
+}
+
 TEST_F(WinAtrFldTest, AFailedFieldKeepsItsGeneratedIdAndNameForTheNextTry)
 {
     const int fields = FieldCount();
