@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -202,6 +203,53 @@ TEST_F(WinAtrFldTest, AnIncompleteFieldIsRefusedBeforeAnyStatementRuns)
         EXPECT_EQ(FieldCount(), fields);
         EXPECT_FALSE(Columns("DOC").contains("DOC_EXTRA"));
         EXPECT_EQ(Doc->FldList->GetFldByFldName("DOC_EXTRA"), nullptr);
+    }
+}
+
+// A required field the database could not keep is refused before anything
+// changes: a link that its delete rule would empty, a column that the
+// records there are would leave empty.
+TEST_F(WinAtrFldTest, ARequiredFieldTheDatabaseCouldNotKeepIsRefusedBeforeAnyChange)
+{
+    AddDoc("Первый");
+    const struct {
+        const char* Case;
+        const char* Type;
+        std::function<void(QDialog*)> Fill;
+        QString Expected;
+    } cases[] = {
+        {"a link emptied by SET NULL", "fk",
+         [](QDialog* form) { Pick(EditorOf(form, "Ссылка на объект"), "CUST"); },
+         "Обязательное поле связи не может иметь правило удаления SET NULL: удаление записи, на которую оно "
+         "ссылается, оставило бы его пустым. Снимите «Обязательное» или выберите другое правило"},
+        {"a string on a table with records", "string",
+         [](QDialog* form) { Retype(EditorOf(form, "Размер"), "20"); },
+         "В таблице DOC уже есть записи, и новое обязательное поле было бы в них пустым. Снимите «Обязательное»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const int fields = FieldCount();
+        auto card = NewRecord("Fld", {Doc, nullptr});
+        QString error;
+        QStringList statements;
+        RunModal(*card, [&](QDialog* form) {
+            Pick(EditorOf(form, "Тип"), c.Type);
+            c.Fill(form);
+            Retype(EditorOf(form, "Поле"), "doc_extra");
+            Retype(EditorOf(form, "Наименование"), "Дополнительно");
+            SetCheck(EditorOf(form, "Обязательное"), true);
+            SqlMonitor = [&statements](const QString& sql) { statements << sql; };
+            AnswerMessageBox(QMessageBox::Ok, &error);
+            Click(ButtonOf(form, "ОК"));
+            SqlMonitor = nullptr;
+            EXPECT_TRUE(form->isVisible());
+            CancelChanged(form);
+        });
+        EXPECT_EQ(error, c.Expected);
+        // At most the look whether the table has records.
+        EXPECT_EQ(statements.filter(QRegularExpression("^(?!select )")), QStringList());
+        EXPECT_EQ(FieldCount(), fields);
+        EXPECT_FALSE(Columns("DOC").join(' ').contains("DOC_EXTRA"));
     }
 }
 
