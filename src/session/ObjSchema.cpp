@@ -157,18 +157,11 @@ void TFld::CreateField()
             sql = Format("alter table %s add %s BOOL", {Obj->Table, Field});
             NotNull = true;
             break;
-        case ftNum134:
-            sql = Format("alter table %s add %s NUM134", {Obj->Table, Field});
-            NotNull = true;
-            break;
-        case ftNum143:
-            sql = Format("alter table %s add %s NUM143", {Obj->Table, Field});
-            NotNull = true;
-            break;
-        case ftNum152:
-            sql = Format("alter table %s add %s NUM152", {Obj->Table, Field});
-            NotNull = true;
-            break;
+        // An amount is required only when the developer asks; its column
+        // takes NULL either way, and the card asks for a required one.
+        case ftNum134: sql = Format("alter table %s add %s NUM134", {Obj->Table, Field}); break;
+        case ftNum143: sql = Format("alter table %s add %s NUM143", {Obj->Table, Field}); break;
+        case ftNum152: sql = Format("alter table %s add %s NUM152", {Obj->Table, Field}); break;
         case ftDate: sql = Format("alter table %s add %s DATEONLY %s", {Obj->Table, Field, notNull}); break;
         default: throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
         }
