@@ -3,6 +3,7 @@
 #include "DeleteDialog.h"
 #include "MetaChange.h"
 #include "MetaUse.h"
+#include "SafetyBackup.h"
 
 #include "Error.h"
 #include "Filter.h"
@@ -54,6 +55,19 @@ TObjLink* ParentLink(TObj* child, const QString& field)
     if (!link)
         throw Error(Format("Конфигуратор: в каталоге нет связи по полю %s.%s", {child->Table, field}));
     return link;
+}
+
+// Asks before a delete; where it loses rows or values, the login's first
+// such delete is preceded by a backup of the database, which the question
+// names. A backup that fails stops the delete.
+bool ConfirmWithBackup(QWidget* AAt, const QString& AQuestion, const TDeleteCount& ACount)
+{
+    const QString backup = ACount.Data > 0 ? PlannedBackup() : QString();
+    const QString note = backup.isEmpty() ? QString() : Format("Перед удалением будет сделана резервная копия базы: %s", {backup});
+    if (!ConfirmDestructiveDelete(AAt, AQuestion, ACount, note))
+        return false;
+    MakeSessionBackup(backup);
+    return true;
 }
 
 // A page whose parts are stacked top to bottom with splitters between them.
@@ -123,8 +137,8 @@ bool TWinTblObj::ConfirmDelete()
         return TWinTbl::ConfirmDelete();
     CheckObjUnused(CurrentObj);
     const TDeleteCount count = CountObjDelete(CurrentObj);
-    return ConfirmDestructiveDelete(vt, Format("Удалить объект «%s» и его таблицу %s?", {CurrentObj->Capt, CurrentObj->Table}),
-                                    count, QString());
+    return ConfirmWithBackup(
+        vt, Format("Удалить объект «%s» и его таблицу %s?", {CurrentObj->Capt, CurrentObj->Table}), count);
 }
 
 void TWinTblObj::DeleteRecord()
@@ -154,8 +168,8 @@ bool TWinTblFld::ConfirmDelete()
         return TWinTbl::ConfirmDelete();
     CheckFldUnused(CurrentFld);
     const TDeleteCount count = CountFldDelete(CurrentFld);
-    return ConfirmDestructiveDelete(
-        vt, Format("Удалить поле «%s» объекта «%s»?", {CurrentFld->Capt, CurrentFld->Obj->Capt}), count, QString());
+    return ConfirmWithBackup(vt, Format("Удалить поле «%s» объекта «%s»?", {CurrentFld->Capt, CurrentFld->Obj->Capt}),
+                             count);
 }
 
 void TWinTblFld::DeleteRecord()
@@ -189,11 +203,11 @@ bool TWinTblDepChildObj::ConfirmDelete()
         return TWinTbl::ConfirmDelete();
     CheckFldUnused(CurrentObjLink->ChildFld);
     const TDeleteCount count = CountFldDelete(CurrentObjLink->ChildFld);
-    return ConfirmDestructiveDelete(vt,
-                                    Format("Удалить связь «%s» - «%s» и поле «%s»?",
-                                           {CurrentObjLink->ParentObj->Capt, CurrentObjLink->ChildFld->Obj->Capt,
-                                            CurrentObjLink->ChildFld->Capt}),
-                                    count, QString());
+    return ConfirmWithBackup(vt,
+                             Format("Удалить связь «%s» - «%s» и поле «%s»?",
+                                    {CurrentObjLink->ParentObj->Capt, CurrentObjLink->ChildFld->Obj->Capt,
+                                     CurrentObjLink->ChildFld->Capt}),
+                             count);
 }
 
 void TWinTblDepChildObj::DeleteRecord()

@@ -8,10 +8,12 @@
 
 #include "ConfWindowFixture.h"
 
+#include "Backup.h"
 #include "CodeTable.h"
 #include "FilterTreeItem.h"
 #include "WinToolBar.h"
 
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 
@@ -246,9 +248,22 @@ TEST_P(CatalogueChangeTest, HoldersKeepStepWithTheDelete)
             EXPECT_EQ(obj->FldList->GetFldByFldName("DOC_ID"), nullptr);
         // Data windows reading the table were closed first, and said so.
         EXPECT_EQ(DataWindow(table), nullptr);
-        if (c.Holder == hoDataWindow)
+        if (c.Holder == hoDataWindow && c.Gone != goObj)
             EXPECT_TRUE(Main->statusBar()->currentMessage().startsWith("Закрыто окно «" + capt + "»"))
                 << Main->statusBar()->currentMessage().toStdString();
+        if (c.Gone == goObj && QString(table) == "NOTE") {
+            // Rows were lost: the login's first such delete made a backup
+            // first, named in the question, and every row comes back from it.
+            ASSERT_FALSE(SessionBackup.isEmpty());
+            EXPECT_TRUE(answers.Questions.value(0).contains(SessionBackup)) << answers.Questions.value(0).toStdString();
+            const QString restored = ScratchDir() + "/restored.fdb";
+            QFile::remove(restored);
+            RestoreDatabase(SessionBackup, restored, Database->Params);
+            EXPECT_EQ(SelectRows(restored, "select NOTE_TEXT from NOTE order by NOTE_TEXT"),
+                      QStringList({"Заметка 0", "Заметка 1", "Заметка 2"}));
+            QFile::remove(restored);
+            QFile::remove(SessionBackup);
+        }
     }
     EXPECT_EQ(DataItems().contains(capt), !(c.Gone == goObj && !c.Refused[0]));
 
