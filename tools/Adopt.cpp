@@ -1,5 +1,6 @@
 #include "Adopt.h"
 
+#include "CatalogueNames.h"
 #include "ColumnFit.h"
 #include "ConfContent.h"
 #include "Error.h"
@@ -10,35 +11,11 @@
 #include "Session.h"
 #include "SqlName.h"
 #include "ToolSession.h"
-#include "ViewBuild.h"
+#include "DefaultViews.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QSet>
 #include <algorithm>
 
 namespace {
-
-// The tables, domains and sequences the catalogue scripts create, by kind
-// ("table", "domain", "sequence").
-QHash<QString, QStringList> CatalogueNames()
-{
-    QHash<QString, QStringList> names;
-    const QRegularExpression create("^create (table|domain|sequence) (\\w+)",
-                                    QRegularExpression::CaseInsensitiveOption |
-                                        QRegularExpression::MultilineOption);
-    for (const QString& path : CatalogueScriptNames()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Error(QString("Cannot read %1").arg(path));
-        auto it = create.globalMatch(QString::fromUtf8(file.readAll()));
-        while (it.hasNext()) {
-            const auto m = it.next();
-            names[m.captured(1).toLower()] << m.captured(2).toUpper();
-        }
-    }
-    return names;
-}
 
 // A name the client may put unquoted into its statements; a column also
 // needs room for the alias a grid gives it.
@@ -69,14 +46,14 @@ QString TableMisfit(const TPhysTable& t)
 }
 
 // The sequence that feeds the key: an identity's, the one the table's
-// triggers draw from, or one named after the table; empty when none.
+// triggers assign to the key, or one named after the table; empty when none.
 QString KeySequenceOf(const TPhysTable& t, const TPhysSchema& schema)
 {
     const TPhysColumn* key = t.Column(t.PrimaryKey[0]);
     if (!key->IdentitySeq.isEmpty())
         return key->IdentitySeq;
-    if (t.TriggerSeqs.size() == 1)
-        return t.TriggerSeqs[0];
+    if (t.KeyTriggerSeqs.size() == 1)
+        return t.KeyTriggerSeqs[0];
     if (schema.HasSequence(t.Name + "_ID"))
         return t.Name + "_ID";
     return {};
@@ -247,32 +224,6 @@ void CheckServerVersion()
         throw Error(QString("база не в формате Firebird 3 с диалектом 3 (ODS %1, диалект %2)").arg(ods).arg(dialect));
 }
 
-// The catalogue's names must be free before its scripts run.
-void CheckCatalogueNamesFree(const TPhysSchema& schema)
-{
-    const QHash<QString, QStringList> names = CatalogueNames();
-    QStringList taken;
-    for (const QString& table : names.value("table"))
-        if (schema.Table(table))
-            taken << "таблица " + table;
-    for (const QString& seq : names.value("sequence"))
-        if (schema.HasSequence(seq))
-            taken << "последовательность " + seq;
-    auto q = NewIBSQL();
-    q->SQL = QStringList{"select 1 from RDB$FIELDS where RDB$FIELD_NAME = :NAME"};
-    for (const QString& domain : names.value("domain")) {
-        q->ParamByName("NAME").SetAsString(domain);
-        q->ExecQuery();
-        if (!q->Eof())
-            taken << "домен " + domain;
-        q->Close();
-    }
-    q->FreeHandle();
-    if (!taken.isEmpty())
-        throw Error("каталог не создать: в базе уже есть то, что он создаёт под теми же именами (" +
-                    taken.join(", ") + "); ничего не изменено");
-}
-
 bool HasColumn(const TPhysSchema& schema, const QString& table, const QString& column)
 {
     const TPhysTable* t = schema.Table(table);
@@ -280,21 +231,29 @@ bool HasColumn(const TPhysSchema& schema, const QString& table, const QString& c
 }
 
 // A catalogue made before adoption existed lacks the object's sequence and
-// its "no adding" flag; they are added, empty.
-void AddObjColumns(const TPhysSchema& schema)
+// its "no adding" flag; they are added, empty, and committed (a column takes
+// values only then). Gives the columns added.
+QStringList AddObjColumns(const TPhysSchema& schema)
 {
+    const struct {
+        const char* Column;
+        const char* Sql;
+    } columns[] = {
+        {"OBJ_SEQ", "alter table OBJ add OBJ_SEQ varchar(31)"},
+        {"OBJ_NOADD", "alter table OBJ add OBJ_NOADD BOOL"},
+    };
     TDBChange change;
+    QStringList added;
     auto q = NewIBSQL();
-    if (!HasColumn(schema, "OBJ", "OBJ_SEQ")) {
-        q->SQL = QStringList{"alter table OBJ add OBJ_SEQ varchar(31)"};
-        q->ExecQuery();
-    }
-    if (!HasColumn(schema, "OBJ", "OBJ_NOADD")) {
-        q->SQL = QStringList{"alter table OBJ add OBJ_NOADD BOOL"};
-        q->ExecQuery();
-    }
+    for (const auto& c : columns)
+        if (!HasColumn(schema, "OBJ", c.Column)) {
+            q->SQL = QStringList{c.Sql};
+            q->ExecQuery();
+            added << c.Column;
+        }
     q->FreeHandle();
     change.Commit();
+    return added;
 }
 
 class TRunner {
@@ -345,10 +304,9 @@ int InsertField(TRunner& r, int objId, const TAdoptField& f)
     return id;
 }
 
-// The catalogue rows and new sequences of the plan; committed.
+// The catalogue rows and new sequences of the plan; not committed.
 void DescribeTables(const TAdoptPlan& plan)
 {
-    TDBChange change;
     TRunner r;
     QHash<QString, int> keyFldId;         // table -> FLD_ID of its key
     QHash<QString, int> fldId;            // "TABLE.COLUMN" -> FLD_ID of a link field
@@ -395,48 +353,33 @@ void DescribeTables(const TAdoptPlan& plan)
             q.ParamByName("DEP_CAPT").SetAsString(t.Capt + " (" + f.Column + ")");
             r.Run();
         }
-    change.Commit();
-}
-
-int EditWidth(const TFld* fld)
-{
-    switch (fld->FldType) {
-    case ftString: return std::clamp(fld->Size * 8, 80, 300);
-    case ftFK: return 240;
-    default: return 120;
-    }
 }
 
 // The default grid and card of each adopted object, on the loaded model;
-// committed.
+// not committed.
 void AddViews(const TAdoptPlan& plan)
 {
-    TDBChange change;
     for (const TAdoptTable& t : plan.Tables) {
         TObj* obj = ObjList->GetObjByTable(t.Table);
         if (!obj)
             throw Error("Описанный объект не загрузился: " + t.Table);
-        std::vector<TCol> cols;
-        std::vector<TEdit> edits;
-        cols.push_back({obj->FldList->GetPKFld()});
-        for (const TAdoptField& f : t.Fields) {
-            TFld* fld = obj->FldList->GetFldByFldName(f.Column);
-            if (f.Type == ftFK) {
-                const TObj* parent = fld->FKObj;
-                TFld* shown = parent->FldList->GetMainFld(false);
-                cols.push_back({fld, {{shown ? shown : parent->FldList->GetPKFld()}}});
-            } else {
-                cols.push_back({fld});
-            }
-            edits.push_back({fld, EditWidth(fld)});
-        }
-        AddGrid(obj, nullptr, t.Capt, t.Table, true, cols);
-        TCardHead head;
-        head.Capt = t.Capt;
-        head.Name = t.Table;
-        head.EditLeft = std::max(DefaultEditLeft, EditLeftFor(edits));
-        AddCard(obj, head, edits);
+        std::vector<TFld*> fields;
+        for (const TAdoptField& f : t.Fields)
+            fields.push_back(obj->FldList->GetFldByFldName(f.Column));
+        AddDefaultViews(obj, fields, true);
     }
+}
+
+// The plan's catalogue rows, sequences, grids and cards in one transaction:
+// a failure leaves none of them. The model is loaded again in between, from
+// the rows the transaction sees.
+void DescribeAndShow(const TAdoptPlan& plan)
+{
+    TDBChange change;
+    DescribeTables(plan);
+    FreeMeta();
+    LoadMeta();
+    AddViews(plan);
     change.Commit();
 }
 
@@ -452,6 +395,36 @@ QStringList Logins()
     return logins;
 }
 
+// The writing part of an adoption. Everything after the catalogue is made
+// and its object columns are added goes in one transaction per step, the
+// plan's rows and views in one; objColumns gets the columns added.
+QStringList RunAdoption(const QString& name, const QString& user, const QString& password, bool hasCatalogue,
+                        QStringList& objColumns)
+{
+    if (!hasCatalogue) {
+        TIBDatabase database;
+        SetLogin(database, name, user, password);
+        database.Open();
+        RunCatalogueScripts(database);
+        database.Close();
+    }
+    TToolSession session(name, user, password, false);
+    objColumns = AddObjColumns(TPhysSchema::Read());
+    LoadMeta();
+    if (!hasCatalogue)
+        BuildConfContent();
+    TAdoptPlan plan = PlanAdoption(TPhysSchema::Read(), ObjList.get());
+    plan.CreateCatalogue = !hasCatalogue;
+    FindSequenceLags(plan);
+    if (!plan.Tables.empty())
+        DescribeAndShow(plan);
+    QStringList lines = plan.Lines(true);
+    const QStringList logins = Logins();
+    if (!logins.isEmpty())
+        lines << "Вход в программу: пользователь " + logins.first() + ".";
+    return lines;
+}
+
 }  // namespace
 
 QStringList AdoptDatabase(const QString& name, const QString& user, const QString& password, bool dryRun)
@@ -463,7 +436,7 @@ QStringList AdoptDatabase(const QString& name, const QString& user, const QStrin
         const TPhysSchema schema = TPhysSchema::Read();
         hasCatalogue = schema.Table("OBJ") && schema.Table("FLD");
         if (!hasCatalogue)
-            CheckCatalogueNamesFree(schema);
+            CheckCatalogueNamesFree();
         if (dryRun) {
             if (hasCatalogue)
                 LoadMeta();
@@ -474,30 +447,19 @@ QStringList AdoptDatabase(const QString& name, const QString& user, const QStrin
             return lines;
         }
     }
-    if (!hasCatalogue) {
-        TIBDatabase database;
-        SetLogin(database, name, user, password);
-        database.Open();
-        RunCatalogueScripts(database);
-        database.Close();
+    QStringList objColumns;
+    try {
+        return RunAdoption(name, user, password, hasCatalogue, objColumns);
+    } catch (const Error& failure) {
+        // A failed run leaves the database as it was.
+        try {
+            if (!hasCatalogue)
+                RemoveCatalogue(name, user, password);
+            else
+                DropObjColumns(name, user, password, objColumns);
+        } catch (const Error& e) {
+            throw Error(failure.Message() + "\nБазу не удалось вернуть в прежнее состояние: " + e.Message());
+        }
+        throw;
     }
-    TToolSession session(name, user, password, false);
-    AddObjColumns(TPhysSchema::Read());
-    LoadMeta();
-    if (!hasCatalogue)
-        BuildConfContent();
-    TAdoptPlan plan = PlanAdoption(TPhysSchema::Read(), ObjList.get());
-    plan.CreateCatalogue = !hasCatalogue;
-    FindSequenceLags(plan);
-    if (!plan.Tables.empty()) {
-        DescribeTables(plan);
-        FreeMeta();
-        LoadMeta();
-        AddViews(plan);
-    }
-    QStringList lines = plan.Lines(true);
-    const QStringList logins = Logins();
-    if (!logins.isEmpty())
-        lines << "Вход в программу: пользователь " + logins.first() + ".";
-    return lines;
 }

@@ -7,6 +7,7 @@
 #include "PhysSchema.h"
 #include "Session.h"
 #include "ToolSession.h"
+#include "Totals.h"
 
 namespace {
 
@@ -64,15 +65,40 @@ void CheckAgrTriggers(const TObj& obj, QStringList& out)
             continue;
         const QString at = obj.Table + "." + fld->Field;
         const QStringList statements = fld->AgrTriggerStatements();
-        const char* const suffixes[] = {"_AI", "_AD", "_AU"};
         for (int i = 0; i < statements.size(); ++i) {
-            const QString name = fld->Field + suffixes[i];
+            const QString name = fld->Field + AgrTriggerSuffixes[i];
             const std::optional<QString> stored = TriggerSource(name);
             if (!stored)
                 out << QString("%1: нет триггера суммы %2").arg(at, name);
             else if (!TriggerBodyIs(*stored, statements[i]))
                 out << QString("%1: триггер суммы %2 устарел (milentra-db upgrade пересоздаст его)").arg(at, name);
         }
+    }
+}
+
+// Parents whose stored total is not the sum of their children; only where
+// every column of the sum is there (a missing one is named above).
+void CheckTotals(const TObj& obj, const TPhysSchema& schema, QStringList& out)
+{
+    const auto has = [&](const TObj* o, const TFld* f) {
+        const TPhysTable* t = schema.Table(o->Table);
+        return f && t && t->Column(f->Field);
+    };
+    for (const auto& fld : *obj.FldList) {
+        if (!fld->AgrObjLink || !fld->AgrFld)
+            continue;
+        const TFld* link = fld->AgrObjLink->ChildFld;
+        if (!has(&obj, fld.get()) || !has(&obj, obj.FldList->GetPKFld()) || !has(link->Obj, link) ||
+            !has(fld->AgrFld->Obj, fld->AgrFld))
+            continue;
+        const TTotalDrift drift = TotalDrift(*fld);
+        if (drift.Count == 0)
+            continue;
+        out << QString("%1.%2: итог не равен сумме %3.%4, записей: %5 (%6 %7%8); milentra-db upgrade пересчитает")
+                   .arg(obj.Table, fld->Field, fld->AgrFld->Obj->Table, fld->AgrFld->Field)
+                   .arg(drift.Count)
+                   .arg(obj.FldList->GetPKFld()->Field, drift.Keys.join(", "),
+                        drift.Count > drift.Keys.size() ? ", …" : "");
     }
 }
 
@@ -143,8 +169,10 @@ QStringList CheckSchema()
     for (const auto& obj : *ObjList)
         if (schema.Table(obj->Table))
             CheckLinks(*obj, schema, out);
-    for (const auto& obj : *ObjList)
+    for (const auto& obj : *ObjList) {
         CheckAgrTriggers(*obj, out);
+        CheckTotals(*obj, schema, out);
+    }
     CheckDanglingRows(out);
     return out;
 }

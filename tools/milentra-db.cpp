@@ -1,12 +1,15 @@
 // milentra-db: creates Milentra databases holding the catalogue, brings the
-// configurator's content into databases made earlier, prints the statements
-// a grid definition produces and computes formulas over numbers.
+// configurator's content into databases made earlier, backs databases up and
+// restores them, prints the statements a grid definition produces and
+// computes formulas over numbers.
 
 #include "Adopt.h"
+#include "Backup.h"
 #include "ConfContent.h"
 #include "Demo.h"
 #include "Error.h"
 #include "Format.h"
+#include "IBDatabase.h"
 #include "Locale.h"
 #include "OPN.h"
 #include "Obj.h"
@@ -18,9 +21,11 @@
 #include "ToolSession.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -41,15 +46,18 @@ const char* const HelpText =
     "  milentra-db upgrade PATH [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Добавляет в базу, созданную прежней версией, то, чего в ней не хватает\n"
     "      конфигуратору, и одной строкой сообщает, что добавлено. Имеющиеся\n"
-    "      таблицы, карточки и фильтры не меняются; повторный запуск ничего\n"
+    "      таблицы, карточки и фильтры не меняются. Устаревшие триггеры сумм\n"
+    "      пересоздаются, а итоги, не равные сумме подчинённых записей,\n"
+    "      пересчитываются в той же транзакции. Повторный запуск ничего\n"
     "      не добавляет.\n"
     "  milentra-db adopt PATH [--dry-run] [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Подключает имеющуюся базу Firebird 3: создаёт в ней каталог, если его\n"
     "      нет, и описывает каждую ещё не описанную таблицу с одностолбцовым целым\n"
     "      первичным ключом: столбцы становятся полями ближайшего типа, который\n"
     "      хранит все значения точно, внешние ключи между описанными таблицами -\n"
-    "      связями с их правилами удаления; для ключа берётся последовательность,\n"
-    "      из которой его берут триггеры, иначе создаётся новая. Каждая таблица\n"
+    "      связями с их правилами удаления; для ключа берётся последовательность\n"
+    "      столбца identity или та, которую триггер перед вставкой присваивает\n"
+    "      ключу, иначе создаётся новая. Каждая таблица\n"
     "      получает таблицу и карточку по умолчанию. Подписи берутся из описаний\n"
     "      (COMMENT ON), иначе из имён. Таблицы и столбцы, которые нельзя править\n"
     "      без потерь (без ключа, с составным или нецелым ключом, TIMESTAMP, BLOB,\n"
@@ -58,16 +66,31 @@ const char* const HelpText =
     "      умолчанию полей, где клиент может их выразить, иначе об этом сказано.\n"
     "      Последовательность, отстающая от наибольшего ключа, не меняется:\n"
     "      сообщается, как её поправить. Таблицы, столбцы и строки базы не\n"
-    "      меняются; повторный запуск описывает только новые таблицы. --dry-run\n"
-    "      печатает план и ничего не меняет.\n"
+    "      меняются; повторный запуск описывает только новые таблицы. Если имя,\n"
+    "      нужное каталогу, уже занято (таблица, представление, процедура,\n"
+    "      домен, последовательность, ограничение, индекс), ничего не\n"
+    "      делается; неудачный запуск возвращает базу в прежнее состояние.\n"
+    "      --dry-run печатает план и ничего не меняет.\n"
     "  milentra-db check PATH [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Сравнивает каталог с таблицами базы и печатает по строке на каждое\n"
     "      расхождение (таблица.столбец: что не так): нет таблицы или столбца,\n"
     "      другой тип, длина или обязательность, нет первичного ключа,\n"
     "      последовательности или внешнего ключа, последовательность отстаёт от\n"
     "      наибольшего ключа, другое правило удаления, нет или устарел триггер\n"
-    "      суммы, строка каталога ссылается в никуда.\n"
+    "      суммы, итог не равен сумме подчинённых записей, строка каталога\n"
+    "      ссылается в никуда.\n"
     "      Код выхода 0, если расхождений нет, и 1, если есть.\n"
+    "  milentra-db backup DATABASE [FILE] [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Делает резервную копию базы средствами самого Firebird (как gbak),\n"
+    "      печатает ход работы и в конце путь к копии. FILE по умолчанию лежит\n"
+    "      рядом с базой: ИМЯ-ГГГГММДД-ЧЧММСС.fbk. Базу на сервере (host:/path)\n"
+    "      копирует сам сервер в файл на своей машине (FILE - путь на сервере;\n"
+    "      файл с тем же именем сервер перезаписывает); имеющийся файл\n"
+    "      встроенной базы не перезаписывается.\n"
+    "  milentra-db restore FILE DATABASE [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Восстанавливает базу из резервной копии FILE в новую базу DATABASE\n"
+    "      и печатает ход работы. Имеющаяся база не перезаписывается. Для базы\n"
+    "      на сервере FILE - путь на машине сервера.\n"
     "  milentra-db sql PATH TBL_ID [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Печатает запросы выборки, обновления строки и удаления, которые строит\n"
     "      определение таблицы TBL_ID (с постоянными фильтрами), под заголовками\n"
@@ -211,6 +234,49 @@ int Check(const QStringList& args)
     return 1;
 }
 
+// The connection's lines for the login of the arguments.
+QStringList LoginParams(const TDbArgs& a)
+{
+    TIBDatabase database;
+    SetLogin(database, a.Positional[0], a.User, a.Password);
+    return database.Params;
+}
+
+void PrintProgress(const QString& line)
+{
+    Print(stdout, line + "\n");
+    std::fflush(stdout);
+}
+
+// The engine's backup of a database, its output as progress.
+int Backup(const QStringList& args)
+{
+    const TDbArgs a = ParseDbArgs(args, 2);
+    const QString& database = a.Positional[0];
+    const QString file =
+        a.Positional.size() > 1 ? a.Positional[1] : BackupFileName(database, "", QDateTime::currentDateTime());
+    BackupDatabase(database, LoginParams(a), file, PrintProgress);
+    // A server writes the file on its own machine.
+    const int colon = database.indexOf(':');
+    Print(stdout, (colon < 0 ? "Резервная копия создана: " + file
+                             : QString("Резервная копия создана на сервере %1: %2").arg(database.left(colon), file)) +
+                      "\n");
+    return 0;
+}
+
+// A new database from a backup file.
+int Restore(const QStringList& args)
+{
+    TDbArgs a = ParseDbArgs(args, 2);
+    if (a.Positional.size() < 2)
+        return Fail("не указана новая база данных, в которую восстановить копию (milentra-db --help)");
+    const QString file = a.Positional.takeFirst();
+    const QString& database = a.Positional[0];
+    RestoreDatabase(file, database, LoginParams(a), PrintProgress);
+    Print(stdout, "База данных восстановлена: " + database + "\n");
+    return 0;
+}
+
 // Prints the statements of a grid definition, as the grid would run them.
 int Sql(const QStringList& args)
 {
@@ -260,6 +326,34 @@ int Calc(const QStringList& args)
     return 0;
 }
 
+// Runs one verb; an error is printed in one line and ends it with 1.
+int Run(const QString& verb, const QStringList& args)
+{
+    try {
+        if (verb == "create")
+            return Create(args);
+        if (verb == "upgrade")
+            return Upgrade(args);
+        if (verb == "adopt")
+            return Adopt(args);
+        if (verb == "check")
+            return Check(args);
+        if (verb == "backup")
+            return Backup(args);
+        if (verb == "restore")
+            return Restore(args);
+        if (verb == "sql")
+            return Sql(args);
+        if (verb == "calc")
+            return Calc(args);
+        return Fail(QString("неизвестная команда \"%1\" (milentra-db --help)").arg(verb));
+    } catch (const Error& e) {
+        return Fail(e.Message());
+    } catch (const std::exception& e) {
+        return Fail(QString::fromUtf8(e.what()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -271,23 +365,13 @@ int main(int argc, char* argv[])
         return args.isEmpty() ? 1 : 0;
     }
     const QString verb = args.takeFirst();
-    try {
-        if (verb == "create")
-            return Create(args);
-        if (verb == "upgrade")
-            return Upgrade(args);
-        if (verb == "adopt")
-            return Adopt(args);
-        if (verb == "check")
-            return Check(args);
-        if (verb == "sql")
-            return Sql(args);
-        if (verb == "calc")
-            return Calc(args);
-        return Fail(QString("неизвестная команда \"%1\" (milentra-db --help)").arg(verb));
-    } catch (const Error& e) {
-        return Fail(e.Message());
-    } catch (const std::exception& e) {
-        return Fail(QString::fromUtf8(e.what()));
+    const int code = Run(verb, args);
+    if (verb == "backup" || verb == "restore") {
+        // The embedded engine's service thread outlives the service for a
+        // moment; the library's exit handlers must not run under it (Backup.h).
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
     }
+    return code;
 }

@@ -11,6 +11,7 @@
 #include "Obj.h"
 #include "Session.h"
 #include "Sql.h"
+#include "TblModel.h"
 #include "Toolkit.h"
 #include "WinAtrConf.h"
 #include "WinCardConf.h"
@@ -466,6 +467,13 @@ void TConfig::WinTblDepChildObjAfterChange()
 {
     WinDetCheckList->SetObj(WinTblObj->CurrentObj);
     WinDetCheckList->SetDetBookId(WinDetCheckList->DetBookId());
+    // A new link brings the object's default detail book when it had none:
+    // the book is shown and chosen, so that the link can be ticked at once.
+    if (WinTblDetBook->FocusedRecId().IsNull()) {
+        Reopen(*WinTblDetBook);
+        if (WinTblDetBook->Model()->rowCount() > 0)
+            WinTblDetBook->vt->setCurrentIndex(WinTblDetBook->Model()->index(0, 1));
+    }
 }
 
 void TConfig::WinTblChildTblChange() { TblTreeChild->SetTblId(WinTblChildTbl->FocusedRecId()); }

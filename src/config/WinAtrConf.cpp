@@ -1,6 +1,7 @@
 #include "WinAtrConf.h"
 
 #include "Card.h"
+#include "DefaultViews.h"
 #include "DetBook.h"
 #include "Error.h"
 #include "Format.h"
@@ -199,10 +200,22 @@ void TWinAtrObj::Post()
             WinCtrlTable->SetValue(Variant(obj->Table));
         throw;
     }
-    const int id = obj->Id;
-    TObj* added = ObjList->Add(std::move(obj));
-    PostedNew(id);
-    MetaAfterChange(TMetaChange::OfObj(mcObjAdded, added));
+    TObj* created = ObjList->Add(std::move(obj));
+    // The table is committed by its creation; the views follow at once.
+    try {
+        TDBChange change;
+        AddDefaultViews(created, {});
+        change.Commit();
+    } catch (const Error& e) {
+        // The object stays: the card and the grid hold it from now on, and
+        // the developer learns that its views are still to be made.
+        PostedNew(created->Id);
+        MetaAfterChange(TMetaChange::OfObj(mcObjAdded, created));
+        throw Error(Format("Объект %s создан, но его таблица и карточка по умолчанию не созданы:\r%s",
+                           {created->Table, e.Message()}));
+    }
+    PostedNew(created->Id);
+    MetaAfterChange(TMetaChange::OfObj(mcObjAdded, created));
 }
 
 // ---------------------------------------------------------------------------

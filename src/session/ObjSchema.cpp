@@ -84,9 +84,13 @@ void TObj::CreateTable()
 
 QStringList TObj::DropTableStatements() const
 {
-    // An adopted table keeps its own key sequence.
-    return {Format("drop table %s", {Table}), Format("drop sequence %s", {KeySeq()}),
-            Format("delete from OBJ where OBJ_ID = %d", {Id})};
+    // An adopted table keeps its own key sequence. An identity column's
+    // generator (RDB$n) goes with its table.
+    QStringList statements{Format("drop table %s", {Table})};
+    if (!KeySeq().startsWith("RDB$"))
+        statements << Format("drop sequence %s", {KeySeq()});
+    statements << Format("delete from OBJ where OBJ_ID = %d", {Id});
+    return statements;
 }
 
 void TObj::DropTable()
@@ -153,18 +157,11 @@ void TFld::CreateField()
             sql = Format("alter table %s add %s BOOL", {Obj->Table, Field});
             NotNull = true;
             break;
-        case ftNum134:
-            sql = Format("alter table %s add %s NUM134", {Obj->Table, Field});
-            NotNull = true;
-            break;
-        case ftNum143:
-            sql = Format("alter table %s add %s NUM143", {Obj->Table, Field});
-            NotNull = true;
-            break;
-        case ftNum152:
-            sql = Format("alter table %s add %s NUM152", {Obj->Table, Field});
-            NotNull = true;
-            break;
+        // An amount is required only when the developer asks; its column
+        // takes NULL either way, and the card asks for a required one.
+        case ftNum134: sql = Format("alter table %s add %s NUM134", {Obj->Table, Field}); break;
+        case ftNum143: sql = Format("alter table %s add %s NUM143", {Obj->Table, Field}); break;
+        case ftNum152: sql = Format("alter table %s add %s NUM152", {Obj->Table, Field}); break;
         case ftDate: sql = Format("alter table %s add %s DATEONLY %s", {Obj->Table, Field, notNull}); break;
         default: throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
         }

@@ -3,6 +3,7 @@
 #include "IBSQL.h"
 #include "Session.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -138,20 +139,29 @@ TPhysSchema TPhysSchema::Read()
                    keys.back().ParentColumns << q.Fields(4).AsString();
                });
 
-    ForEachRow("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 "
+    // An identity column's generator (system flag 6) feeds its key as a
+    // sequence of the user's would.
+    ForEachRow("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where coalesce(RDB$SYSTEM_FLAG, 0) in (0, 6) "
                "order by 1",
                [&](TIBSQL& q) { schema.Sequences << q.Fields(0).AsString(); });
 
-    // The sequences the table's triggers depend on (gen_id or next value for).
-    ForEachRow("select distinct trim(T.RDB$RELATION_NAME), trim(D.RDB$DEPENDED_ON_NAME) "
-               "from RDB$TRIGGERS T "
-               "join RDB$DEPENDENCIES D on D.RDB$DEPENDENT_NAME = T.RDB$TRIGGER_NAME "
-               "and D.RDB$DEPENDENT_TYPE = 2 and D.RDB$DEPENDED_ON_TYPE = 14 "
-               "where coalesce(T.RDB$SYSTEM_FLAG, 0) = 0 and T.RDB$RELATION_NAME is not null order by 1, 2",
+    // A trigger that draws a sequence feeds the key only when it assigns the
+    // value to the key column: an invoice number drawn the same way does not.
+    ForEachRow("select trim(T.RDB$RELATION_NAME), T.RDB$TRIGGER_TYPE, "
+               "cast(substring(T.RDB$TRIGGER_SOURCE from 1 for 8000) as varchar(8000)) "
+               "from RDB$TRIGGERS T where coalesce(T.RDB$SYSTEM_FLAG, 0) = 0 and "
+               "coalesce(T.RDB$TRIGGER_INACTIVE, 0) = 0 and T.RDB$RELATION_NAME is not null order by 1, "
+               "T.RDB$TRIGGER_SEQUENCE, T.RDB$TRIGGER_NAME",
                [&](TIBSQL& q) {
                    const auto it = at.constFind(q.Fields(0).AsString());
-                   if (it != at.constEnd())
-                       schema.Tables[*it].TriggerSeqs << q.Fields(1).AsString();
+                   if (it == at.constEnd() || !FiresBeforeInsert(q.Fields(1).AsLong()))
+                       return;
+                   TPhysTable& t = schema.Tables[*it];
+                   if (t.PrimaryKey.size() != 1)
+                       return;
+                   const std::optional<QString> seq = SequenceAssignedTo(t.PrimaryKey[0], q.Fields(2).AsString());
+                   if (seq && schema.HasSequence(*seq) && !t.KeyTriggerSeqs.contains(*seq))
+                       t.KeyTriggerSeqs << *seq;
                });
     return schema;
 }
@@ -185,6 +195,40 @@ std::optional<QString> TriggerSource(const QString& name)
     if (q->Eof())
         return std::nullopt;
     return q->Fields(0).AsString();
+}
+
+std::optional<QString> SequenceAssignedTo(const QString& key, const QString& triggerSource)
+{
+    static const QRegularExpression comments("/\\*.*?\\*/|--[^\n]*", QRegularExpression::DotMatchesEverythingOption);
+    QString source = triggerSource;
+    source.remove(comments);
+    const QString k = QString("(?:%1|\"%1\")").arg(QRegularExpression::escape(key));
+    const QString name = "(?:\"([^\"]+)\"|([A-Za-z][\\w$]*))";
+    const QRegularExpression assign(
+        QString("\\bNEW\\s*\\.\\s*%1\\s*=\\s*(?:coalesce\\s*\\(\\s*NEW\\s*\\.\\s*%1\\s*,\\s*)?"
+                "(?:gen_id\\s*\\(\\s*%2|next\\s+value\\s+for\\s+%2)")
+            .arg(k, name),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = assign.match(source);
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (int quoted : {1, 3})
+        if (!m.captured(quoted).isEmpty())
+            return m.captured(quoted);
+    return (m.captured(2) + m.captured(4)).toUpper();
+}
+
+bool FiresBeforeInsert(int triggerType)
+{
+    // RDB$TRIGGER_TYPE + 1: bit 0 clear before the action, set after it;
+    // then up to three actions of two bits each, 1 being an insert.
+    const int v = triggerType + 1;
+    if (v & 1)
+        return false;
+    for (int shift : {1, 3, 5})
+        if (((v >> shift) & 3) == 1)
+            return true;
+    return false;
 }
 
 bool TriggerBodyIs(const QString& stored, const QString& createStatement)

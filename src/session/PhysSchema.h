@@ -2,8 +2,9 @@
 
 // The physical schema of the connected database as its system tables (RDB$)
 // describe it: user tables with their columns, primary and foreign keys,
-// sequences and the sequences that triggers draw keys from. Read once, on
-// the session transaction; shared by adopting a database and checking it.
+// sequences (identity columns' among them) and the sequences that triggers
+// assign to keys. Read once, on the session transaction; shared by adopting
+// a database and checking it.
 
 #include <QHash>
 #include <QtGlobal>
@@ -62,7 +63,9 @@ struct TPhysTable {
     std::vector<TPhysColumn> Columns;  // in their order in the table
     QStringList PrimaryKey;            // its columns; empty without one
     std::vector<TPhysForeignKey> ForeignKeys;
-    QStringList TriggerSeqs;           // sequences drawn by the table's triggers
+    // The sequences the table's active before-insert triggers assign to its
+    // one-column primary key ("NEW.ID = gen_id(G, 1)", "next value for G").
+    QStringList KeyTriggerSeqs;
 
     const TPhysColumn* Column(const QString& name) const;
     // The foreign keys on exactly this one column.
@@ -75,7 +78,7 @@ public:
     static TPhysSchema Read();
 
     std::vector<TPhysTable> Tables;  // by name
-    QStringList Sequences;
+    QStringList Sequences;           // the user's, and those of identity columns
 
     const TPhysTable* Table(const QString& name) const;
     bool HasSequence(const QString& name) const { return Sequences.contains(name); }
@@ -93,6 +96,15 @@ std::optional<TSequenceLag> SequenceLag(const QString& sequence, const QString& 
 // The stored body of a trigger (from "AS" on), or none when there is no such
 // trigger.
 std::optional<QString> TriggerSource(const QString& name);
+
+// The sequence a trigger's source assigns to the column key of NEW, or none.
+// Comments are skipped; a quoted name keeps its case, a plain one is read in
+// capitals.
+std::optional<QString> SequenceAssignedTo(const QString& key, const QString& triggerSource);
+
+// Whether a trigger of this RDB$TRIGGER_TYPE fires before an insert (one of
+// the actions of a trigger for several).
+bool FiresBeforeInsert(int triggerType);
 
 // Whether a stored trigger body is the one the statement creates.
 bool TriggerBodyIs(const QString& stored, const QString& createStatement);

@@ -78,8 +78,6 @@ TMainForm::TMainForm()
     developer->setContext(Qt::ApplicationShortcut);
     connect(developer, &QShortcut::activated, this, [this] { Guard([this] { ShowDeveloperItems(); }); });
 
-    // The client area of a fresh frame.
-    resize(426, 286 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     RestoreMainWindow(*this);
     DoneMainForm();
 }

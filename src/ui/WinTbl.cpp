@@ -39,6 +39,16 @@ namespace {
 class TGridLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Room above and below the text: underscores and descenders sit on the
+    // text's last pixel rows, which the bottom grid line would cover in a
+    // row only as tall as the font.
+    static constexpr int TextPadding = 2;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 2 * TextPadding));
+        return size;
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
@@ -657,9 +667,13 @@ void TWinTbl::FocusRow(int AIndex)
         return;
     }
     const QModelIndex index = FModel->index(AIndex, 0);
+    // A move to another row reports itself (currentChanged); the change is
+    // told once, so that a handler's error is shown once.
+    const bool moves = vt->currentIndex() != index;
     vt->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     vt->scrollTo(index);
-    FocusChanged();
+    if (!moves)
+        FocusChanged();
 }
 
 void TWinTbl::DeleteClick()

@@ -176,10 +176,10 @@ int PreparedCount(const QString& path, const QString& text)
     return q.Fields(0).AsLong();
 }
 
-QStringList SelectRows(const QString& path, const QString& sql)
+QStringList SelectRows(const QString& path, const QString& sql, const QString& password)
 {
     TIBDatabase db;
-    SetLogin(db, path, "SYSDBA", QString());
+    SetLogin(db, path, "SYSDBA", password);
     db.Open();
     TIBTransaction tr(&db);
     tr.StartTransaction();

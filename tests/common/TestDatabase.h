@@ -72,8 +72,9 @@ struct TOtherConnection {
 };
 
 // Every row of a select on a database file, read through an attachment of
-// its own: its columns as text joined by '|' ("<null>" for NULL).
-QStringList SelectRows(const QString& path, const QString& sql);
+// its own: its columns as text joined by '|' ("<null>" for NULL). A database
+// on a server takes the password.
+QStringList SelectRows(const QString& path, const QString& sql, const QString& password = QString());
 
 // The prepared statements with this text (parameters as '?') of the other
 // attachments to the database, counted through an attachment of its own.

@@ -78,8 +78,8 @@ TEST_F(CatalogueEditTest, AWrongFormulaIsRefusedWhenSaved)
             AnswerMessageBox(QMessageBox::Ok, &message);
             Click(ButtonOf(form, "ОК"));
             ProcessEvents();
-            Click(ButtonOf(form, "Отмена"));
             AnswerMessageBox(QMessageBox::Yes);
+            Click(ButtonOf(form, "Отмена"));
             ProcessEvents();
         });
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.Message))) << message.toStdString();
@@ -95,7 +95,7 @@ TEST_F(ConfShellTest, CatalogueTablesOpenReadOnlyInDataWindows)
     DevMode = true;
     StartAndLogin();
     ASSERT_FALSE(HasFatalFailure());
-    QAction* objects = Item(Main->miModul, ObjObj->Capt);
+    QAction* objects = Item(Main->miModul, ObjList->GetObjByTable("OBJ")->Capt);
     ASSERT_NE(objects, nullptr);
     objects->trigger();
     ProcessEvents();

@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,6 +33,29 @@
 #include <QTreeView>
 
 namespace {
+
+// While it lives, closes every message box that comes and keeps its text.
+class TBoxCatcher {
+public:
+    TBoxCatcher() : FTimer(new QTimer(qApp))
+    {
+        QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                Seen << box->text();
+                box->close();
+            }
+        });
+        FTimer->start(10);
+    }
+    ~TBoxCatcher() { delete FTimer; }
+    TBoxCatcher(const TBoxCatcher&) = delete;
+    TBoxCatcher& operator=(const TBoxCatcher&) = delete;
+
+    QStringList Seen;
+
+private:
+    QTimer* FTimer;
+};
 
 TEST_F(ConfWindowTest, TabsAreCaptionedFromTheCatalogueAndOnlyTheObjectsGridOpens)
 {
@@ -523,7 +547,7 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
 
     ShowTabOf(Config->WinTblFld->Panel);
     WhenCard([&](QDialog* form) {
-        Pick(EditorOf(form, "Тип"), "integer");
+        Pick(EditorOf(form, "Тип"), "Целое");
         Retype(EditorOf(form, "Поле"), "doc_pages");
         Retype(EditorOf(form, "Наименование"), "Страниц");
         Click(ButtonOf(form, "ОК"));
@@ -534,7 +558,8 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
     EXPECT_NE(RowOf(*Config->WinTblFld, "DOC_PAGES"), -1);
     EXPECT_TRUE(TopLevel(Config->TblTree->vt).contains("Страниц"));
     EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
-    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked);
+    // The new field joined the object's default grid, which the tree shows.
+    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked + QStringList{"Страниц"});
 
     Focus(*Config->WinTblFld, "DOC_QTY");
     PressDeleteConfirming(*Config->WinTblFld, {});
@@ -543,9 +568,69 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
     EXPECT_FALSE(top.contains("Количество"));
     EXPECT_TRUE(top.contains("Страниц"));
     EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
-    QStringList rest = ticked;
+    QStringList rest = ticked + QStringList{"Страниц"};
     rest.removeAll("Количество");
     EXPECT_EQ(TickedPaths(Config->TblTree->vt), rest);
+}
+
+// A card made while a detail grid of its object's detail book is missing:
+// the card is stored and its window closes, and the designer, which cannot
+// show it, says once where that grid is made.
+TEST_F(ConfWindowTest, ACardWhoseDetailGridIsMissingIsStoredAndSaysOnceWhereTheGridIsMade)
+{
+    Exec(QString("delete from TBL where DEP_ID = %1").arg(TaskLink->Id));
+    DBCommit();
+    const int cards = Count("CARD");
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    ShowTabOf(Config->WinTblCard->Panel);
+    TBoxCatcher boxes;
+    bool closed = false;
+    WhenCard([&](QDialog* form) {
+        Retype(EditorOf(form, "Наименование"), "Вторая");
+        Click(ButtonOf(form, "ОК"));
+        closed = !form->isVisible();
+    });
+    Press(Config->WinTblCard->vt, Qt::Key_Insert);
+    ProcessEvents(20);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(boxes.Seen, QStringList{"Для объекта \"Задачи\" (TASK) таблица не создана: её добавляют в "
+                                      "конфигураторе — объект \"Документы\", вкладка «Подчинённые объекты», связь "
+                                      "по полю DOC_ID"});
+    EXPECT_EQ(Count("CARD"), cards + 1);
+    EXPECT_NE(RowOf(*Config->WinTblCard, "Вторая"), -1);
+}
+
+// A master-detail screen in one step: a new link of an object without a
+// detail book brings its default book, shown and chosen, with the link
+// offered at once; ticked and saved, the book holds it; the link has its grid.
+TEST_F(ConfWindowTest, ANewLinkCanBeTickedAsADetailAtOnce)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "CUST");
+    ASSERT_TRUE(Shown(*Config->WinTblDetBook).isEmpty());
+    ShowTabOf(Config->WinTblDepChildObj->Panel);
+    WhenCard([&](QDialog* form) {
+        ChooseTab(form, "Подчинённый объект");
+        Pick(EditorOf(form, "Объект"), "TASK");
+        Click(ButtonOf(form, "ОК"));
+    });
+    Press(Config->WinTblDepChildObj->vt, Qt::Key_Insert);
+    ProcessEvents();
+    TObjLink* link = Task->ParentList->GetByFld(Task->FldList->GetFldByFldName("CUST_ID"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(RowKeys(*Config->WinTblChildTbl, {"Задачи"}), QStringList{"Задачи"});
+
+    ShowTabOf(Config->WinDetCheckList->Panel);
+    EXPECT_EQ(RowKeys(*Config->WinTblDetBook, {"Клиенты"}), QStringList{"Клиенты"});
+    EXPECT_FALSE(Config->WinTblDetBook->FocusedRecId().IsNull());
+    EXPECT_EQ(TreeDump(Config->WinDetCheckList->vt), QStringList{"Задачи [ ]"});
+    ClickCheck(Config->WinDetCheckList->vt, NodeAt(Config->WinDetCheckList->vt, {"Задачи"}));
+    Click(ButtonOf(Config->WinDetCheckList->Panel, "Сохранить"));
+    EXPECT_EQ(Scalar(QString("select D.DEP_ID from DETDEP D join DETBOOK B on B.DETBOOK_ID = D.DETBOOK_ID "
+                             "where B.OBJ_ID = %1")
+                         .arg(Cust->Id)),
+              QString::number(link->Id));
 }
 
 // An object that other objects still refer to is not dropped: the refusal

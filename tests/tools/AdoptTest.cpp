@@ -271,15 +271,178 @@ TEST_F(AdoptTest, ASequenceBehindTheLargestKeyIsReportedAndLeftAlone)
     EXPECT_EQ(RunTool({"check", Path}).ExitCode, 0);
 }
 
+// Every object of the database by its kind and name: relations with their
+// columns, procedures, domains, sequences, constraints, indexes, triggers and
+// exceptions.
+QStringList MetaSnapshot(const QString& path)
+{
+    QStringList s;
+    for (const char* sql :
+         {"select trim(R.RDB$RELATION_NAME), trim(F.RDB$FIELD_NAME) from RDB$RELATIONS R left join "
+          "RDB$RELATION_FIELDS F on F.RDB$RELATION_NAME = R.RDB$RELATION_NAME where coalesce(R.RDB$SYSTEM_FLAG, 0) = 0 "
+          "order by 1, 2",
+          "select trim(RDB$PROCEDURE_NAME) from RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1",
+          "select trim(RDB$FIELD_NAME) from RDB$FIELDS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 and "
+          "RDB$FIELD_NAME not starting with 'RDB$' order by 1",
+          "select trim(RDB$GENERATOR_NAME), gen_id(RDB$GENERATOR_NAME, 0) from RDB$GENERATORS "
+          "where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1",
+          "select trim(RDB$CONSTRAINT_NAME) from RDB$RELATION_CONSTRAINTS where RDB$CONSTRAINT_NAME not starting with "
+          "'RDB$' and RDB$CONSTRAINT_NAME not starting with 'INTEG_' order by 1",
+          "select trim(RDB$INDEX_NAME) from RDB$INDICES where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1",
+          "select trim(RDB$TRIGGER_NAME) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0 order by 1",
+          "select trim(RDB$EXCEPTION_NAME) from RDB$EXCEPTIONS order by 1"})
+        s += SelectRows(path, sql);
+    return s;
+}
+
+// Whatever holds a name the catalogue creates is named before anything is
+// written, by the dry run as by the real one.
 TEST_F(AdoptTest, RefusesADatabaseWhoseNamesTheCatalogueNeedsAndChangesNothing)
 {
-    RunOn(Path, {"create table USR (USR_ID integer not null primary key)", "create domain INTEG as bigint"});
-    const QStringList before = SelectRows(Path, "select trim(RDB$RELATION_NAME) from RDB$RELATIONS order by 1");
+    const struct {
+        const char* Case;
+        QStringList Sql;
+        QStringList Says;
+    } cases[] = {
+        {"a table and a domain",
+         {"create table USR (USR_ID integer not null primary key)", "create domain INTEG as bigint"},
+         {"таблица USR", "домен INTEG"}},
+        {"a view", {"create view DEP as select ID from CUSTOMER"}, {"представление DEP"}},
+        {"a global temporary table",
+         {"create global temporary table TBL (A integer) on commit preserve rows"},
+         {"глобальная временная таблица TBL"}},
+        {"a procedure",
+         {"create procedure FLD returns (X integer) as begin X = 1; suspend; end"},
+         {"процедура FLD"}},
+        {"a constraint", {"alter table COUNTRY add constraint PK_OBJ unique (NAME)"}, {"ограничение PK_OBJ таблицы COUNTRY"}},
+        {"an index", {"create index IX_CTRL_CARD_LFT on EVENT (TITLE)"}, {"индекс IX_CTRL_CARD_LFT таблицы EVENT"}},
+        {"a sequence of the content", {"create sequence FLDTYPE_ID"}, {"последовательность FLDTYPE_ID"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString path = FreshDatabaseCopy(LegacyTemplate());
+        RunOn(path, c.Sql);
+        const QStringList before = MetaSnapshot(path);
+        for (const QStringList& args : {QStringList{"adopt", path, "--dry-run"}, QStringList{"adopt", path}}) {
+            const TRun r = RunTool(args);
+            EXPECT_EQ(r.ExitCode, 1);
+            EXPECT_TRUE(r.Out.isEmpty()) << r.Out.toStdString();
+            EXPECT_TRUE(r.Err.startsWith("milentra-db: каталог не создать: в базе уже есть то, что он создаёт под "
+                                         "теми же именами (")) << r.Err.toStdString();
+            for (const QString& says : c.Says)
+                EXPECT_TRUE(r.Err.contains(says)) << r.Err.toStdString();
+            EXPECT_TRUE(r.Err.endsWith("); ничего не изменено\n")) << r.Err.toStdString();
+        }
+        EXPECT_EQ(MetaSnapshot(path), before);
+        QFile::remove(path);
+    }
+}
+
+// A run that fails after it began to write (here a schema trigger of the
+// user's refuses one sequence) takes back all it wrote, the catalogue it made
+// among it; once the trigger is gone, the next run succeeds.
+TEST_F(AdoptTest, AFailedRunLeavesTheDatabaseAsItWas)
+{
+    const auto refuse = [](const char* sequence) {
+        return QString("create trigger NO_SEQ before create sequence as begin "
+                       "if (rdb$get_context('DDL_TRIGGER', 'OBJECT_NAME') = '%1') then exception E_NO_SEQ; end")
+            .arg(sequence);
+    };
+    const QString counts = "select (select count(*) from OBJ), (select count(*) from FLD), (select count(*) from "
+                           "TBL), (select count(*) from CARD) from RDB$DATABASE";
+    const struct {
+        const char* Case;
+        QString Base;        // the database copied
+        QStringList Before;  // statements run on the copy, each committed
+        QString Sequence;    // the sequence the trigger refuses
+    } cases[] = {
+        {"while the catalogue is made", LegacyTemplate(), {}, "USR_ID"},
+        {"while the tables are described", LegacyTemplate(), {}, "ORDERS_ID"},
+        // The object columns the run adds to the old catalogue go again.
+        {"on a catalogue made before adoption existed",
+         TemplateDatabasePath(),
+         {"alter table OBJ drop OBJ_SEQ", "alter table OBJ drop OBJ_NOADD",
+          "create table REGION (REGION_ID integer not null primary key, TITLE varchar(30))"},
+         "REGION_ID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString path = FreshDatabaseCopy(c.Base);
+        const bool hasCatalogue = c.Base == TemplateDatabasePath();
+        RunOn(path, c.Before);
+        RunOn(path, {"create exception E_NO_SEQ 'такой последовательности не бывать'", refuse(qPrintable(c.Sequence))});
+        const QStringList meta = MetaSnapshot(path);
+        const QStringList data = hasCatalogue ? SelectRows(path, counts) : UserSnapshot(path);
+
+        const TRun failed = RunTool({"adopt", path});
+        EXPECT_EQ(failed.ExitCode, 1);
+        EXPECT_TRUE(failed.Err.contains("CREATE SEQUENCE " + c.Sequence + " failed")) << failed.Err.toStdString();
+        EXPECT_TRUE(failed.Err.contains("такой последовательности не бывать")) << failed.Err.toStdString();
+        EXPECT_FALSE(failed.Err.contains("не удалось вернуть")) << failed.Err.toStdString();
+        EXPECT_EQ(MetaSnapshot(path), meta);
+        EXPECT_EQ(hasCatalogue ? SelectRows(path, counts) : UserSnapshot(path), data);
+
+        RunOn(path, {"drop trigger NO_SEQ"});
+        const TRun again = RunTool({"adopt", path});
+        EXPECT_EQ(again.ExitCode, 0) << Lines(again).toStdString();
+        EXPECT_EQ(RunTool({"check", path}).ExitCode, 0);
+        QFile::remove(path);
+    }
+}
+
+// The key's sequence is one that feeds the key: an identity's generator, or
+// the sequence a before-insert trigger assigns to the key column; a sequence
+// a trigger assigns to another column (an invoice number) or an inactive
+// trigger's is not, and a new one starts past the largest key.
+TEST_F(AdoptTest, TheKeySequenceIsOneThatFeedsTheKey)
+{
+    RunOn(Path, {"create sequence GEN_INVOICE_NUM", "create sequence GEN_NOTE", "create sequence GEN_OLD",
+                 "create table INVOICE (INVOICE_ID integer not null primary key, NUM integer)",
+                 "create trigger INVOICE_BI for INVOICE before insert as begin "
+                 "new.NUM = gen_id(GEN_INVOICE_NUM, 1); end",
+                 "create table NOTE (NOTE_ID integer not null primary key, TXT varchar(20))",
+                 "create trigger NOTE_BIU for NOTE before insert or update as begin "
+                 "/* new.NOTE_ID = gen_id(GEN_INVOICE_NUM, 1) */ if (new.NOTE_ID is null) then "
+                 "new.NOTE_ID = next value for GEN_NOTE; end",
+                 "create table OLDKEY (OLDKEY_ID integer not null primary key)",
+                 "create trigger OLDKEY_BI for OLDKEY inactive before insert as begin "
+                 "new.OLDKEY_ID = gen_id(GEN_OLD, 1); end",
+                 "create table IDT (IDT_ID integer generated by default as identity primary key, TXT varchar(20))",
+                 "insert into INVOICE (INVOICE_ID) values (7)", "insert into OLDKEY (OLDKEY_ID) values (4)",
+                 "insert into IDT (TXT) values ('первая')"});
+    const QString identity = SelectRows(Path, "select trim(RDB$GENERATOR_NAME) from RDB$RELATION_FIELDS where "
+                                              "RDB$RELATION_NAME = 'IDT' and RDB$FIELD_NAME = 'IDT_ID'")
+                                 .value(0);
+    ASSERT_TRUE(identity.startsWith("RDB$")) << identity.toStdString();
+
     const TRun r = RunTool({"adopt", Path});
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Err.contains("таблица USR")) << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.contains("домен INTEG")) << r.Err.toStdString();
-    EXPECT_EQ(SelectRows(Path, "select trim(RDB$RELATION_NAME) from RDB$RELATIONS order by 1"), before);
+    ASSERT_EQ(r.ExitCode, 0) << Lines(r).toStdString();
+    EXPECT_EQ(RunTool({"check", Path}).Out, "Каталог и схема базы согласованы.\n");
+    Login();
+    const struct {
+        const char* Table;
+        QString Seq;
+        int NewId;
+    } cases[] = {
+        {"INVOICE", "INVOICE_ID", 8},
+        {"NOTE", "GEN_NOTE", 1},
+        {"OLDKEY", "OLDKEY_ID", 5},
+        {"IDT", identity, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        EXPECT_EQ(CatalogueObj(c.Table)->KeySeq(), c.Seq);
+        EXPECT_EQ(CatalogueObj(c.Table)->GetNewId(), c.NewId);
+    }
+
+    // The configurator's delete of the identity table: the engine drops the
+    // identity's generator with it.
+    CatalogueObj("IDT")->DropTable();
+    EXPECT_EQ(SelectRows(Path, "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'IDT'"), QStringList{"0"});
+    EXPECT_EQ(SelectRows(Path, "select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = '" + identity + "'"),
+              QStringList{"0"});
+    DoneSession();
+    EXPECT_EQ(RunTool({"check", Path}).Out, "Каталог и схема базы согласованы.\n");
 }
 
 // The default grid of each adopted object runs: its select (with the joins
