@@ -7,6 +7,7 @@
 #include "Format.h"
 #include "MetaChange.h"
 #include "Session.h"
+#include "SqlWindow.h"
 #include "Tbl.h"
 #include "WinAtrFld.h"
 #include "WinCtrl.h"
@@ -81,6 +82,70 @@ void TWinAtrConf::PostedNew(int AId)
         OnAfterPost(this, true, AId);
 }
 
+void TWinAtrConf::CardButtonClick() { ShowSqlWindow(Owner, SqlText()); }
+
+QString TWinAtrConf::SqlText()
+{
+    QStringList lines{"-- сохранение"};
+    QStringList save;
+    bool drewKeys = false;
+    if (NewCard) {
+        // The post runs up to its commit and is rolled back; the posts keep
+        // their editors and the catalogue in memory as they are meanwhile.
+        for (const TSqlRecorder::TEntry& e : PreviewChange([this] { Post(); })) {
+            if (!e.Select)
+                save << e.Text;
+            else if (e.Text.contains("gen_id(", Qt::CaseInsensitive))
+                drewKeys = true;
+        }
+    } else {
+        save = UpdateStatements();
+    }
+    if (drewKeys)
+        lines << "-- ключи взяты из последовательностей для показа: сохранение возьмёт следующие";
+    if (save.isEmpty())
+        lines << "-- изменений нет";
+    for (const QString& sql : save)
+        lines << sql + ";";
+    const QStringList drop = DeleteStatements();
+    if (!drop.isEmpty()) {
+        lines << "" << "-- удаление";
+        for (const QString& sql : drop)
+            lines << sql + ";";
+    }
+    return lines.join('\n');
+}
+
+QStringList TWinAtrConf::UpdateStatements()
+{
+    BuildUpdate();
+    if (UpdateFields.isEmpty())
+        return {};
+    IBSQL->SQL = QStringList{Format("update %s set", {UpdateTable}), UpdateFields, "where"} + UpdateWhere;
+    CopyToIBSQL();
+    return {IBSQL->TextWithValues()};
+}
+
+QStringList TWinAtrConf::DeleteStatements() const
+{
+    if (NewCard || !ObjList)
+        return {};
+    const QString table = Card->Obj->Table;
+    if (table == "OBJ") {
+        if (const TObj* obj = ObjList->GetObjById(RecId()))
+            return obj->DropTableStatements();
+    } else if (table == "FLD") {
+        if (const TFld* fld = ObjList->GetFldById(RecId()))
+            return fld->DropFieldStatements();
+    } else if (table == "DEP") {
+        // A link goes with its child field.
+        const TObjLink* link = ObjList->GetObjLinkById(RecId());
+        if (link && link->ChildFld)
+            return link->ChildFld->DropFieldStatements();
+    }
+    return {};
+}
+
 TObj* TWinAtrConf::CatalogueObj(const QString& ATable)
 {
     TObj* obj = ObjList ? ObjList->GetObjByTable(ATable) : nullptr;
@@ -127,10 +192,11 @@ void TWinAtrObj::Post()
         obj->CreateTable();
     } catch (...) {
         // CreateTable has rolled back. The id and table name it drew stay on
-        // the card, so that the next OK tries them again.
-        if (WinCtrlId)
+        // the card, so that the next OK tries them again; a preview leaves
+        // the card as it was.
+        if (WinCtrlId && !PreviewRunning())
             ShowIdOrEmpty(WinCtrlId, obj->Id);
-        if (WinCtrlTable)
+        if (WinCtrlTable && !PreviewRunning())
             WinCtrlTable->SetValue(Variant(obj->Table));
         throw;
     }

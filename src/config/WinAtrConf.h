@@ -7,6 +7,7 @@
 // update of its catalogue row.
 
 #include "WinAtr.h"
+#include "WinCard.h"
 #include "WinCtrl.h"
 
 #include <QString>
@@ -15,13 +16,24 @@
 
 // What the configurator's record editors share: the editors they keep by
 // the column of their field, the check that the card has the ones they
-// need, and the end of a successful post of a new record.
-class TWinAtrConf : public TWinAtr {
+// need, the end of a successful post of a new record, and "Показать SQL"
+// on their cards.
+class TWinAtrConf : public TWinAtr, public TCardButtonSource {
 public:
     using TWinAtr::TWinAtr;
 
     std::unique_ptr<TWinCtrl> CreateWinCtrl(QWidget* AOwner, QWidget* AParent, TCtrl* ACtrl) override;
     void InitDone() override;
+
+    QString CardButtonCapt() const override { return "Показать SQL"; }
+    // Opens the window "SQL" with SqlText.
+    void CardButtonClick() override;
+    // Under "-- сохранение" the statements a save of the record as typed
+    // would run: a new record's post rehearsed and rolled back, an existing
+    // record's update as built. For an existing object, field or link, under
+    // "-- удаление" the statements its delete runs. Nothing is written, and
+    // neither the card nor the catalogue in memory changes.
+    QString SqlText();
 
 protected:
     // Keeps the editor of the column in ARef when the card has one (of the
@@ -45,6 +57,12 @@ protected:
     static TObj* CatalogueObj(const QString& ATable);
 
 private:
+    // The update of the record's catalogue row the post would run; none
+    // when nothing was changed.
+    QStringList UpdateStatements();
+    // The delete of an existing object, field or link (its child field).
+    QStringList DeleteStatements() const;
+
     struct TBinding {
         QString Column;
         std::function<void(TWinCtrl*)> Set;

@@ -407,8 +407,8 @@ void TWinAtrFld::PostNew()
         change.Commit();
     } catch (...) {
         // Rolled back. An id and a name drawn for the field stay on the card,
-        // so that the next OK tries them again.
-        if (taken) {
+        // so that the next OK tries them again; a preview leaves the card as it was.
+        if (taken && !PreviewRunning()) {
             if (WinCtrlFldId)
                 ShowIdOrEmpty(WinCtrlFldId, fld->Id);
             if (WinCtrlFldName)

@@ -104,6 +104,52 @@ bool SameData(const T& a, const T& b)
 
 std::function<void(const QString&)> SqlMonitor;
 
+namespace {
+TSqlRecorder* ActiveRecorder = nullptr;
+}  // namespace
+
+QString SqlLiteral(const Variant& value)
+{
+    switch (value.Type()) {
+    case TVarType::Unassigned:
+    case TVarType::Null: return "null";
+    case TVarType::Integer:
+    case TVarType::Boolean: return QString::number(value.AsInt64());
+    case TVarType::Float: return QString::number(value.AsFloat(), 'g', 17);
+    case TVarType::Currency: {
+        const qint64 scaled = value.AsCurrency();
+        const qint64 whole = scaled / 10000, part = std::abs(scaled % 10000);
+        return QString("%1%2.%3")
+            .arg(scaled < 0 && whole == 0 ? "-" : "")
+            .arg(whole)
+            .arg(part, 4, 10, QChar('0'));
+    }
+    case TVarType::Date: return "'" + value.AsDate().toString("yyyy-MM-dd") + "'";
+    case TVarType::String: return "'" + value.AsString().replace('\'', "''") + "'";
+    }
+    return "null";
+}
+
+TSqlRecorder::TSqlRecorder()
+{
+    if (ActiveRecorder)
+        throw Error("Запись выполняемых операторов уже ведётся");
+    ActiveRecorder = this;
+}
+
+TSqlRecorder::~TSqlRecorder() { ActiveRecorder = nullptr; }
+
+TSqlRecorder* TSqlRecorder::Active() { return ActiveRecorder; }
+
+QStringList TSqlRecorder::Changes() const
+{
+    QStringList texts;
+    for (const TEntry& e : FEntries)
+        if (!e.Select)
+            texts << e.Text;
+    return texts;
+}
+
 // ---------------------------------------------------------------------------
 // TIBXSQLVAR
 
@@ -456,6 +502,10 @@ void TIBSQL::ExecQuery()
     BindParams();
     if (SqlMonitor)
         SqlMonitor(Text());
+    if (ActiveRecorder)
+        ActiveRecorder->FEntries.push_back(
+            {TextWithValues(),
+             FStatementType == isc_info_sql_stmt_select || FStatementType == isc_info_sql_stmt_select_for_upd});
     FRecordCount = 0;
     FEof = true;
     FHasRow = false;
@@ -539,6 +589,16 @@ void TIBSQL::FreeHandle()
     FColumns.clear();
     FColumnByName.clear();
     FColumnByExactName.clear();
+}
+
+QString TIBSQL::TextWithValues() const
+{
+    return ReplaceNamedParams(Text(), [this](const QString& name) {
+        for (const auto& p : FParams)
+            if (p->FName == name)
+                return SqlLiteral(p->FValue);
+        return QString("null");
+    });
 }
 
 TIBXSQLVAR& TIBSQL::ParamByName(const QString& name)

@@ -75,6 +75,10 @@ private:
 // statement monitor for tracing and tests).
 extern std::function<void(const QString&)> SqlMonitor;
 
+// A value written as an SQL literal, for reading: null, a number, a quoted
+// string (quotes doubled), a date as 'YYYY-MM-DD'.
+QString SqlLiteral(const Variant& value);
+
 // A statement with named parameters (":NAME"; the name may be digits). It is
 // prepared once per text and runs again with new values after Close.
 class TIBSQL {
@@ -91,6 +95,10 @@ public:
 
     QStringList SQL;  // the statement's lines
     QString Text() const { return SQL.join('\n'); }
+
+    // The text with each parameter's value written in as a literal, for
+    // showing what runs; an unassigned parameter reads as null.
+    QString TextWithValues() const;
 
     void Prepare();
     // Runs the statement. A select stands on its first row at once; Eof tells
@@ -169,6 +177,32 @@ private:
     bool FEof = true;
     bool FHasRow = false;
     int FRecordCount = 0;
+};
+
+// While one lives, every statement run through TIBSQL is written down, its
+// parameters' values written in as literals: a record of what a change ran.
+// One at a time.
+class TSqlRecorder {
+public:
+    struct TEntry {
+        QString Text;
+        bool Select = false;  // reads only (a select, a sequence drawn by one)
+    };
+
+    TSqlRecorder();
+    ~TSqlRecorder();
+    TSqlRecorder(const TSqlRecorder&) = delete;
+    TSqlRecorder& operator=(const TSqlRecorder&) = delete;
+
+    const std::vector<TEntry>& Entries() const { return FEntries; }
+    // The texts of the statements that are not selects, in order.
+    QStringList Changes() const;
+    // The recorder alive, or null.
+    static TSqlRecorder* Active();
+
+private:
+    friend class TIBSQL;
+    std::vector<TEntry> FEntries;
 };
 
 // Closes a statement when the scope ends, also when an error leaves it; with

@@ -29,6 +29,9 @@ std::function<void(const QString&)> DebMsgHandler;
 
 namespace {
 std::unique_ptr<TIBSQL> IdStatement;  // created by the first GenId
+bool Previewing = false;
+// Raised by DBCommit in a preview: the change got as far as its commit.
+struct TPreviewEnd {};
 }  // namespace
 
 void InitSession()
@@ -85,7 +88,38 @@ std::unique_ptr<TIBTransaction> CreateTransaction(TIBDatabase* database)
 
 std::unique_ptr<TIBSQL> NewIBSQL() { return std::make_unique<TIBSQL>(Database.get(), Transaction.get()); }
 
-void DBCommit() { Transaction->CommitRetaining(); }
+void DBCommit()
+{
+    if (Previewing)
+        throw TPreviewEnd{};
+    Transaction->CommitRetaining();
+}
+
+bool PreviewRunning() { return Previewing; }
+
+std::vector<TSqlRecorder::TEntry> PreviewChange(const std::function<void()>& change)
+{
+    if (Previewing)
+        throw Error("Предварительный просмотр уже выполняется");
+    TSqlRecorder recorder;
+    Previewing = true;
+    try {
+        change();
+    } catch (const TPreviewEnd&) {
+        // reached its commit: everything it meant to run has run
+    } catch (...) {
+        Previewing = false;
+        try {
+            DBRollback();
+        } catch (const Error&) {
+            // the change's own error is the one to show
+        }
+        throw;
+    }
+    Previewing = false;
+    DBRollback();
+    return recorder.Entries();
+}
 
 void DBRollback() { Transaction->RollbackRetaining(); }
 

@@ -50,8 +50,18 @@ std::unique_ptr<TIBDatabase> CreateDatabase();
 std::unique_ptr<TIBTransaction> CreateTransaction(TIBDatabase* database = nullptr);
 // A statement bound to Database and Transaction.
 std::unique_ptr<TIBSQL> NewIBSQL();
-void DBCommit();    // commit-retaining
+// Commit-retaining; while a preview runs it commits nothing and ends the
+// preview's change instead (see PreviewChange).
+void DBCommit();
 void DBRollback();  // rollback-retaining
+// Runs the change as a rehearsal and gives the statements it ran, with
+// their values written in. Its commit never happens: the
+// first DBCommit ends the change and everything it did in the session
+// transaction is rolled back, also when it raises (the error goes on).
+// Values drawn from sequences on the way are not given back. A change
+// checks PreviewRunning() to leave its editors and memory alone on the way out.
+std::vector<TSqlRecorder::TEntry> PreviewChange(const std::function<void()>& change);
+bool PreviewRunning();
 // The next value of a sequence; not given back by a rollback.
 int GenId(const QString& sequence);
 void DebMsg(const QString& text);

@@ -1,5 +1,7 @@
 #include "SqlParams.h"
 
+#include <functional>
+
 namespace {
 
 bool IsNameChar(QChar c)
@@ -29,12 +31,10 @@ int CopyQuoted(const QString& text, int i, QString& out)
     return i;
 }
 
-}  // namespace
-
-TParsedSql ParseNamedParams(const QString& text)
+// Copies the text, letting onParam write what stands for each named
+// parameter found outside literals, quoted identifiers and comments.
+void ScanNamedParams(const QString& text, QString& out, const std::function<void(const QString&)>& onParam)
 {
-    TParsedSql result;
-    QString& out = result.Sql;
     out.reserve(text.size());
     const int n = text.size();
     int i = 0;
@@ -57,13 +57,30 @@ TParsedSql ParseNamedParams(const QString& text)
             int stop = i + 1;
             while (stop < n && IsNameChar(text[stop]))
                 ++stop;
-            result.Positions << text.mid(i + 1, stop - i - 1);
-            out += '?';
+            onParam(text.mid(i + 1, stop - i - 1));
             i = stop;
         } else {
             out += c;
             ++i;
         }
     }
+}
+
+}  // namespace
+
+TParsedSql ParseNamedParams(const QString& text)
+{
+    TParsedSql result;
+    ScanNamedParams(text, result.Sql, [&result](const QString& name) {
+        result.Positions << name;
+        result.Sql += '?';
+    });
     return result;
+}
+
+QString ReplaceNamedParams(const QString& text, const std::function<QString(const QString&)>& replacement)
+{
+    QString out;
+    ScanNamedParams(text, out, [&](const QString& name) { out += replacement(name); });
+    return out;
 }

@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace {
 
@@ -240,11 +241,28 @@ void TWinCard::Build()
     if (!Parent)
         CenterForm(ParentPosition, Form);
     CreateOkCancel(BtnPanel, btOk, btCancel);
+    CreateExtraButton();
     if (Parent) {
         FormFrame = EmbedForm(Form, Parent);
         Form->show();
     }
     QObject::connect(btOk, &QPushButton::clicked, btOk, [this] { Guard([this] { OkClick(); }); });
+}
+
+void TWinCard::CreateExtraButton()
+{
+    auto* source = dynamic_cast<TCardButtonSource*>(WinAtr.get());
+    if (!source)
+        return;
+    constexpr int LeftGap = 8, BottomGap = 33, ButtonHeight = 25;
+    btExtra = new QPushButton(source->CardButtonCapt(), BtnPanel);
+    btExtra->setAutoDefault(false);
+    btExtra->resize(std::max(75, btExtra->sizeHint().width()), ButtonHeight);
+    btExtra->move(LeftGap, BtnPanel->height() - BottomGap);
+    btExtra->show();
+    QObject::connect(btExtra, &QPushButton::clicked, btExtra, [source] {
+        Guard([source] { source->CardButtonClick(); });
+    });
 }
 
 int TWinCard::ShowModalCard() { return Form->exec(); }

@@ -24,6 +24,15 @@ using TWinCardNotify = std::function<void(TWinCard* Sender)>;
 using TWinCardBeforePost = std::function<void(TWinCard* Sender, bool ANewCard, bool& ASkipPost)>;
 using TWinCardBeforeAction = std::function<void(TWinCard* Sender, bool& DoAction)>;
 
+// An attribute panel that wants a button of its own on the card, at the left
+// of OK/Cancel: its caption and what a click does.
+class TCardButtonSource {
+public:
+    virtual ~TCardButtonSource() = default;
+    virtual QString CardButtonCapt() const = 0;
+    virtual void CardButtonClick() = 0;
+};
+
 class TWinCard {
 public:
     // AParent null: a free-standing (modal) card centred on AParentPosition;
@@ -45,6 +54,7 @@ public:
     QWidget* Splitter = nullptr;
     QPushButton* btOk = nullptr;
     QPushButton* btCancel = nullptr;
+    QPushButton* btExtra = nullptr;  // the panel's own button, when it asks for one
     std::unique_ptr<TCard> Card;
     std::unique_ptr<TWinAtr> WinAtr;
     std::unique_ptr<TWinDetBook> WinDetBook;
@@ -115,6 +125,7 @@ public:
 private:
     std::unique_ptr<TMetaWatcher> FMetaWatcher;
     void Build();
+    void CreateExtraButton();
     void NewDetail();
     void AggregateRefresh();
 };

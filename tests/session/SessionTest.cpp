@@ -1,4 +1,5 @@
 #include "Error.h"
+#include "IBSQL.h"
 #include "Session.h"
 #include "TestDatabase.h"
 
@@ -126,6 +127,60 @@ TEST_F(SessionTest, AChangeGuardRollsBackUnlessCommitted)
     }
     DBRollback();
     EXPECT_EQ(Scalar("select count(*) from USR where USR_ID = 102"), "1");
+}
+
+// A preview runs a change up to its commit and undoes it: the table, the
+// sequence and the rows it made are gone, with or without an error, and it
+// gives what ran with the values written in.
+TEST_F(SessionTest, APreviewRecordsTheStatementsAndRollsEverythingBack)
+{
+    const auto change = [this](bool fail) {
+        return [this, fail] {
+            TDBChange change;
+            Exec("create table PREVIEWED (ID integer not null)");
+            Exec("create sequence PREVIEWED_ID");
+            GenId("PREVIEWED_ID");
+            auto q = NewIBSQL();
+            q->SQL << "insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (:ID, :LOGIN, :NAME)";
+            q->ParamByName("ID").SetAsInteger(103);
+            q->ParamByName("LOGIN").SetAsString("o'k");
+            q->ParamByName("NAME").SetAsVariant(Variant::Null());
+            q->ExecQuery();
+            if (fail)
+                throw Error("Отказ");
+            change.Commit();
+            Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (104, 'after', 'After')");
+        };
+    };
+    const auto left = [this] {
+        return Scalar("select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'PREVIEWED'") + "|" +
+               Scalar("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'PREVIEWED_ID'") + "|" +
+               Scalar("select count(*) from USR where USR_ID in (103, 104)");
+    };
+    Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (105, 'mine', 'Mine')");
+    DBCommit();
+
+    const std::vector<TSqlRecorder::TEntry> ran = PreviewChange(change(false));
+    QStringList changes, selects;
+    for (const auto& e : ran)
+        (e.Select ? selects : changes) << e.Text;
+    EXPECT_EQ(changes, QStringList({"create table PREVIEWED (ID integer not null)", "create sequence PREVIEWED_ID",
+                                    "insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (103, 'o''k', null)"}));
+    EXPECT_EQ(selects, QStringList({"select gen_id(PREVIEWED_ID, 1) from RDB$DATABASE"}));
+    EXPECT_FALSE(PreviewRunning());
+    EXPECT_EQ(left(), "0|0|0");
+
+    EXPECT_THROW(PreviewChange(change(true)), Error);
+    EXPECT_FALSE(PreviewRunning());
+    EXPECT_EQ(left(), "0|0|0");
+    EXPECT_EQ(TSqlRecorder::Active(), nullptr);
+
+    // Committed work before it stays; commits after it commit again.
+    EXPECT_EQ(Scalar("select count(*) from USR where USR_ID = 105"), "1");
+    Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (106, 'later', 'Later')");
+    DBCommit();
+    DBRollback();
+    EXPECT_EQ(Scalar("select count(*) from USR where USR_ID = 106"), "1");
 }
 
 TEST_F(SessionTest, DebugMessagesShowOnlyWhenSwitchedOn)

@@ -1,5 +1,7 @@
 #include "SqlParams.h"
 
+#include "IBSQL.h"
+
 #include "TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,34 @@ TEST(SqlParamsTest, NamedParametersOutsideLiteralsIdentifiersAndComments)
         EXPECT_EQ(parsed.Sql, c.Sql) << c.Text.toStdString();
         EXPECT_EQ(parsed.Positions, c.Positions) << c.Text.toStdString();
     }
+}
+
+// Each parameter outside literals and comments gives way to its value as a
+// literal; the statement's own text stays as it is.
+TEST(SqlParamsTest, ParametersWrittenInAsLiterals)
+{
+    const struct {
+        QString Text;
+        Variant Value;
+        QString Shown;
+    } cases[] = {
+        {"where A = :A -- :A\nand B = ':A'", Variant(42), "where A = 42 -- :A\nand B = ':A'"},
+        {"values (:A, :A)", Variant("it's"), "values ('it''s', 'it''s')"},
+        {"set A = :A", Variant::Null(), "set A = null"},
+        {"set A = :A", Variant(), "set A = null"},
+        {"set A = :A", Variant(QDate(2026, 3, 7)), "set A = '2026-03-07'"},
+        {"set A = :A", Variant::FromCurrency(-5000), "set A = -0.5000"},
+        {"set A = :A", Variant::FromCurrency(123456700), "set A = 12345.6700"},
+        {"set A = :A", Variant(true), "set A = 1"},
+        {"set A = :A", Variant(2.5), "set A = 2.5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReplaceNamedParams(c.Text, [&](const QString& name) {
+                      EXPECT_EQ(name, "A");
+                      return SqlLiteral(c.Value);
+                  }),
+                  c.Shown)
+            << c.Text.toStdString();
 }
 
 }  // namespace
