@@ -170,8 +170,9 @@ TWinAtrObj::TWinAtrObj(QWidget* AOwner, QWidget* AParent) : TWinAtrConf(AOwner, 
 void TWinAtrObj::Post()
 {
     if (!NewCard) {
+        const bool changed = Modified();
         TWinAtr::Post();
-        if (TObj* obj = ObjList->GetObjById(RecId())) {
+        if (TObj* obj = changed ? ObjList->GetObjById(RecId()) : nullptr) {
             obj->ReadAttrs();
             MetaAfterChange(TMetaChange::OfObj(mcObjChanged, obj));
         }

@@ -342,10 +342,13 @@ void TWinAtrFld::Post()
 {
     // A formula a card could not compute is refused now, not when every
     // user's card of the object fails to open.
-    if (WinCtrlFldFormula)
-        CheckFormula(ParentObj(), NewCard ? 0 : RecId(), WinCtrlFldCapt ? EditorText(WinCtrlFldCapt) : QString(),
+    const bool changed = Modified();
+    // An existing field may be shown without its object: found by its key.
+    TFld* existing = NewCard ? nullptr : ObjList->GetFldById(RecId());
+    TObj* parent = existing ? existing->Obj : ParentObj();
+    if (WinCtrlFldFormula && (NewCard || changed))
+        CheckFormula(parent, NewCard ? 0 : RecId(), WinCtrlFldCapt ? EditorText(WinCtrlFldCapt) : QString(),
                      EditorText(WinCtrlFldFormula));
-    TObj* parent = ParentObj();
     if (NewCard) {
         PostNew();
         if (TFld* added = parent->FldList->GetFldById(RecId()))
@@ -353,9 +356,11 @@ void TWinAtrFld::Post()
         return;
     }
     TWinAtrConf::Post();
+    if (!changed)
+        return;
     parent->ReadFieldAttrs();
-    if (TFld* changed = parent->FldList->GetFldById(RecId()))
-        MetaAfterChange(TMetaChange::OfFld(mcFldChanged, changed));
+    if (TFld* fld = parent->FldList->GetFldById(RecId()))
+        MetaAfterChange(TMetaChange::OfFld(mcFldChanged, fld));
 }
 
 void TWinAtrFld::PostNew()
@@ -533,19 +538,21 @@ void TWinAtrDep::SetRecId(int Value)
 
 void TWinAtrDep::Post()
 {
-    TObj* parent = ParentObj();
     if (NewCard) {
+        TObj* parent = ParentObj();
         PostNew();
         if (TObjLink* added = parent->ChildList->GetById(RecId()))
             MetaAfterChange(TMetaChange::OfLink(mcLinkAdded, added));
         return;
     }
+    const bool changed = Modified();
     TWinAtrConf::Post();
-    if (TObjLink* changed = parent->ChildList->GetById(RecId())) {
-        changed->ReadAttrs();
-        if (changed->ChildFld)
-            changed->ChildFld->Obj->ReadFieldAttrs();
-        MetaAfterChange(TMetaChange::OfLink(mcLinkChanged, changed));
+    // A link may be shown without its parent: found in the whole catalogue.
+    if (TObjLink* link = changed ? ObjList->GetObjLinkById(RecId()) : nullptr) {
+        link->ReadAttrs();
+        if (link->ChildFld)
+            link->ChildFld->Obj->ReadFieldAttrs();
+        MetaAfterChange(TMetaChange::OfLink(mcLinkChanged, link));
     }
 }
 
