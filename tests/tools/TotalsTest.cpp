@@ -30,7 +30,7 @@ const char* const WrongTotals = "select count(*) from ORD O where coalesce(O.ORD
                                 "(select coalesce(sum(L.ORDLINE_SUM), 0) from ORDLINE L where L.ORD_ID = O.ORD_ID)";
 const char* const NothingAdded = "ничего не добавлено: каталог уже содержит всё, что нужно конфигуратору";
 const char* const Agree = "Каталог и схема базы согласованы.\n";
-const char* const StaleTrigger = "ORD.ORD_SUM: триггер суммы ORD_SUM_AI устарел (milentra-db upgrade пересоздаст его)";
+const char* const StaleTrigger = "ORD.ORD_SUM: триггер суммы ORD_SUM_AU устарел (milentra-db upgrade пересоздаст его)";
 
 QString WrongTotalsLine(int count, const QString& keys)
 {
@@ -81,16 +81,20 @@ TEST(TotalsTest, CheckNamesWrongTotalsAndUpgradeSetsThemRightOrChangesNothing)
          "пересчитаны итоги ORD.ORD_SUM (записей: 1)",
          {},
          NothingAdded},
-        // The recompute fails after the triggers were made anew: neither
-        // stays, and the next run finds both again.
+        // A stale trigger loses a line's change; the recompute fails (a
+        // trigger of the user's refuses it) after the triggers were made
+        // anew: neither stays, and the next run finds both again.
         {"a recompute that fails under renewed triggers",
-         {"create or alter trigger ORD_SUM_AI for ORDLINE active after insert position 0 as begin end",
-          "update ORD set ORD_SUM = ORD_SUM + 1 where ORD_ID = 2",
-          "alter table ORD add constraint CK_FROZEN check (ORD_SUM = 99999)"},
+         {"create exception E_FROZEN 'итоги заморожены'",
+          "create trigger ORD_FROZEN for ORD before update as begin "
+          "if (new.ORD_SUM <> old.ORD_SUM) then exception E_FROZEN; end",
+          "create or alter trigger ORD_SUM_AU for ORDLINE active after update position 0 as begin end",
+          "update ORDLINE set ORDLINE_SUM = ORDLINE_SUM + 1 where ORDLINE_ID = "
+          "(select min(ORDLINE_ID) from ORDLINE where ORD_ID = 2)"},
          {StaleTrigger, WrongTotalsLine(1, "2")},
          1,
-         "milentra-db: Operation violates CHECK constraint CK_FROZEN on view or table ORD",
-         {"alter table ORD drop constraint CK_FROZEN"},
+         "milentra-db: exception 1; E_FROZEN; итоги заморожены",
+         {"drop trigger ORD_FROZEN"},
          "пересозданы триггеры сумм ORD.ORD_SUM"},
     };
     for (const auto& c : cases) {
