@@ -11,7 +11,7 @@
 #include "Session.h"
 #include "SqlName.h"
 #include "ToolSession.h"
-#include "ViewBuild.h"
+#include "DefaultViews.h"
 
 #include <algorithm>
 
@@ -355,15 +355,6 @@ void DescribeTables(const TAdoptPlan& plan)
         }
 }
 
-int EditWidth(const TFld* fld)
-{
-    switch (fld->FldType) {
-    case ftString: return std::clamp(fld->Size * 8, 80, 300);
-    case ftFK: return 240;
-    default: return 120;
-    }
-}
-
 // The default grid and card of each adopted object, on the loaded model;
 // not committed.
 void AddViews(const TAdoptPlan& plan)
@@ -372,26 +363,10 @@ void AddViews(const TAdoptPlan& plan)
         TObj* obj = ObjList->GetObjByTable(t.Table);
         if (!obj)
             throw Error("Описанный объект не загрузился: " + t.Table);
-        std::vector<TCol> cols;
-        std::vector<TEdit> edits;
-        cols.push_back({obj->FldList->GetPKFld()});
-        for (const TAdoptField& f : t.Fields) {
-            TFld* fld = obj->FldList->GetFldByFldName(f.Column);
-            if (f.Type == ftFK) {
-                const TObj* parent = fld->FKObj;
-                TFld* shown = parent->FldList->GetMainFld(false);
-                cols.push_back({fld, {{shown ? shown : parent->FldList->GetPKFld()}}});
-            } else {
-                cols.push_back({fld});
-            }
-            edits.push_back({fld, EditWidth(fld)});
-        }
-        AddGrid(obj, nullptr, t.Capt, t.Table, true, cols);
-        TCardHead head;
-        head.Capt = t.Capt;
-        head.Name = t.Table;
-        head.EditLeft = std::max(DefaultEditLeft, EditLeftFor(edits));
-        AddCard(obj, head, edits);
+        std::vector<TFld*> fields;
+        for (const TAdoptField& f : t.Fields)
+            fields.push_back(obj->FldList->GetFldByFldName(f.Column));
+        AddDefaultViews(obj, fields, true);
     }
 }
 

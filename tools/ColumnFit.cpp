@@ -155,8 +155,9 @@ QStringList ColumnDifferences(const TFld& fld, const TPhysColumn& c)
     if (!typeAgrees)
         diffs << "тип столбца " + PhysTypeText(c) + described;
 
-    // Flags and amounts are recorded as required whatever their column says
-    // (their columns default to 0); the others must match.
+    // Flags are recorded as required whatever their column says (it defaults
+    // to 0). An amount's column takes NULL also when the field is required
+    // (the card asks for it); the others must match.
     switch (fld.FldType) {
     case ftPK:
         if (!c.NotNull)
@@ -171,9 +172,15 @@ QStringList ColumnDifferences(const TFld& fld, const TPhysColumn& c)
         else if (!c.NotNull && fld.NotNull)
             diffs << "столбец допускает NULL, а поле обязательное";
         break;
-    default:
+    case ftNum134:
+    case ftNum143:
+    case ftNum152:
+        if (c.NotNull && !fld.NotNull)
+            diffs << "столбец NOT NULL, а поле необязательное";
+        break;
+    case ftBoolean:
         if (!fld.NotNull)
-            diffs << "поле не отмечено обязательным, как полагается флагу и числу";
+            diffs << "поле не отмечено обязательным, как полагается флагу";
         break;
     }
     return diffs;

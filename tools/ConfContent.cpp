@@ -45,10 +45,29 @@ struct TTableRow {
 const TTableRow CodeTables[] = {
     {"FLDTYPE",
      "Типы полей",
-     {{"FLDTYPE_ID", ftPK, 0, true, "Код"}, {"FLDTYPE_NAME", ftString, 31, true, "Наименование", true}}},
+     {{"FLDTYPE_ID", ftPK, 0, true, "Код"},
+      {"FLDTYPE_NAME", ftString, 31, true, "Код в программе"},
+      {"FLDTYPE_CAPT", ftString, 31, false, "Наименование", true}}},
     {"FKRULE",
      "Правила удаления",
      {{"FKRULE_ID", ftPK, 0, true, "Код"}, {"FKRULE_NAME", ftString, 31, true, "Наименование", true}}},
+};
+
+// What users read for the field types; a database made before the caption
+// column gets it with these.
+const struct {
+    const char* Name;
+    const char* Capt;
+} FldTypeCaptions[] = {
+    {"pk", "Ключ"},
+    {"string", "Строка"},
+    {"fk", "Ссылка"},
+    {"integer", "Целое"},
+    {"boolean", "Флаг"},
+    {"num134", "Число (13,4)"},
+    {"num143", "Число (14,3)"},
+    {"num152", "Число (15,2)"},
+    {"date", "Дата"},
 };
 
 // Fields without a column that the field and link cards work with; those
@@ -248,15 +267,61 @@ void EnsureRefColumn(const QString& child, const QString& field, const QString& 
     report.Links << QString("%1.%2 → %3").arg(child, field, parent);
 }
 
+// The caption column of the field types, added to a database made before
+// it and filled where empty; each step committed, since the rows of a column
+// added take values only after its commit.
+void EnsureFldTypeCaptions(TConfContentReport& report)
+{
+    const QString column = "FLDTYPE.FLDTYPE_CAPT";
+    if (!TStatement("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'FLDTYPE' and "
+                    "RDB$FIELD_NAME = 'FLDTYPE_CAPT'")
+             .Int()) {
+        TDBChange change;
+        TStatement("alter table FLDTYPE add FLDTYPE_CAPT varchar(31)").Run();
+        change.Commit();
+        report.Columns << column;
+    }
+    TDBChange change;
+    bool filled = false;
+    for (const auto& c : FldTypeCaptions) {
+        TStatement fill("update FLDTYPE set FLDTYPE_CAPT = :FLDTYPE_CAPT where FLDTYPE_NAME = :FLDTYPE_NAME and "
+                        "FLDTYPE_CAPT is null");
+        fill.Set("FLDTYPE_CAPT", QString::fromUtf8(c.Capt)).Set("FLDTYPE_NAME", QString(c.Name)).Run();
+        filled = filled || fill.Query().RowsAffected() > 0;
+    }
+    change.Commit();
+    if (filled && !report.Columns.contains(column))
+        report.Columns << column;
+}
+
+// A field type reads by its caption: the caption becomes the main field of
+// FLDTYPE (what a type editor shows) when it is described anew over an
+// earlier description, whose main field was the code.
+void MakeFldTypeCaptionMain(int objId, bool captionIsNew)
+{
+    if (!captionIsNew)
+        return;
+    TStatement("update FLD set FLD_MAIN = 0, FLD_CAPT = :FLD_CAPT where OBJ_ID = :OBJ_ID and "
+               "FLD_FIELD = 'FLDTYPE_NAME' and FLD_MAIN = 1")
+        .Set("FLD_CAPT", QString::fromUtf8("Код в программе"))
+        .Set("OBJ_ID", objId)
+        .Run();
+}
+
 // Objects, fields and links; committed. Tells whether anything changed.
 bool DescribeCatalogue(TConfContentReport& report)
 {
     for (const char* table : SelfTables)
         NeedObjId(table);
+    EnsureFldTypeCaptions(report);
     const int before = report.Objects.size() + report.Fields.size() + report.Links.size() + report.Sequences.size();
     TDBChange change;
+    const std::optional<int> fldTypeObj = ObjIdOf("FLDTYPE");
+    const bool captionIsNew = fldTypeObj && !FieldOf(*fldTypeObj, "FLDTYPE_CAPT");
     for (const TTableRow& t : CodeTables)
         EnsureCodeTable(t, report);
+    if (fldTypeObj)
+        MakeFldTypeCaptionMain(*fldTypeObj, captionIsNew);
     for (const auto& e : EditorFields)
         EnsureField(NeedObjId(e.Table), e.Table, e.Row, false, report);
     for (const auto& r : RefColumns)
@@ -311,7 +376,7 @@ std::vector<TGridSpec> Grids(const TCat& c)
 {
     TFld* fldType = c.f(c.F, "FLDTYPE_ID");
     TFld* fkRule = c.f(c.D, "FKRULE_ID");
-    const TCol typeName{fldType, {{c.f(c.FldType, "FLDTYPE_NAME")}}};
+    const TCol typeName{fldType, {{c.f(c.FldType, "FLDTYPE_CAPT")}}};
     const TCol ruleName{fkRule, {{c.f(c.FkRule, "FKRULE_NAME")}}};
     const TCol objCapt{c.f(c.F, "OBJ_ID"), {{c.f(c.O, "OBJ_CAPT")}}};
     return {
@@ -385,7 +450,7 @@ std::vector<TGridSpec> Grids(const TCat& c)
          false,
          {{c.f(c.F, "FLD_CAPT")}, {c.f(c.F, "FLD_FIELD")}, typeName}},
         // The pickers of a field's type and a link's delete rule.
-        {c.FldType, nullptr, "FLDTYPE", "Типы полей", true, {{c.f(c.FldType, "FLDTYPE_NAME")}}},
+        {c.FldType, nullptr, "FLDTYPE", "Типы полей", true, {{c.f(c.FldType, "FLDTYPE_CAPT")}}},
         {c.FkRule, nullptr, "FKRULE", "Правила удаления", true, {{c.f(c.FkRule, "FKRULE_NAME")}}},
     };
 }
@@ -506,6 +571,18 @@ std::optional<int> GridId(TObj* obj, TObjLink* link, const QString& name)
     return tbl.Id;
 }
 
+// A grid of this content made before the field types had captions shows
+// their codes: its column of the code shows the caption instead.
+bool ShowFldTypeCaption(int tblId, const TCat& c)
+{
+    TStatement swap("update TBLFLD set FLD_ID = :CAPT where TBL_ID = :TBL_ID and FLD_ID = :NAME");
+    swap.Set("CAPT", c.f(c.FldType, "FLDTYPE_CAPT")->Id)
+        .Set("TBL_ID", tblId)
+        .Set("NAME", c.f(c.FldType, "FLDTYPE_NAME")->Id)
+        .Run();
+    return swap.Query().RowsAffected() > 0;
+}
+
 void BuildViews(TConfContentReport& report)
 {
     const TCat c{Obj("OBJ"), Obj("FLD"), Obj("DEP"),     Obj("TBL"),
@@ -513,8 +590,11 @@ void BuildViews(TConfContentReport& report)
     TDBChange change;
     for (const TGridSpec& g : Grids(c)) {
         TObjLink* link = g.LinkFld ? LinkOf(g.LinkFld) : nullptr;
-        if (GridId(g.Obj, link, g.Name))
+        if (const std::optional<int> id = GridId(g.Obj, link, g.Name)) {
+            if (ShowFldTypeCaption(*id, c))
+                report.TypeCaptions << GridLabel(g);
             continue;
+        }
         AddGrid(g.Obj, link, QString::fromUtf8(g.Capt), g.Name, g.Default, g.Cols);
         report.Grids << GridLabel(g);
     }
@@ -591,8 +671,9 @@ void RenewAgrTriggers(TConfContentReport& report)
 
 bool TConfContentReport::Empty() const
 {
-    return Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() && Grids.isEmpty() &&
-           Cards.isEmpty() && Filters.isEmpty() && Triggers.isEmpty() && Totals.isEmpty();
+    return Columns.isEmpty() && Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() &&
+           Grids.isEmpty() && Cards.isEmpty() && Filters.isEmpty() && TypeCaptions.isEmpty() && Triggers.isEmpty() &&
+           Totals.isEmpty();
 }
 
 QString TConfContentReport::Summary() const
@@ -601,7 +682,8 @@ QString TConfContentReport::Summary() const
         return "ничего не добавлено: каталог уже содержит всё, что нужно конфигуратору";
     QStringList parts;
     const std::pair<const char*, const QStringList*> kinds[] = {
-        {"объекты", &Objects}, {"поля", &Fields},     {"связи", &Links},     {"последовательности", &Sequences},
+        {"столбцы", &Columns}, {"объекты", &Objects}, {"поля", &Fields}, {"связи", &Links},
+        {"последовательности", &Sequences},
         {"таблицы", &Grids},   {"карточки", &Cards}, {"фильтры", &Filters},
     };
     for (const auto& [kind, items] : kinds)
@@ -610,6 +692,8 @@ QString TConfContentReport::Summary() const
     QStringList sentences;
     if (!parts.isEmpty())
         sentences << "добавлено: " + parts.join("; ");
+    if (!TypeCaptions.isEmpty())
+        sentences << "типы полей по названиям в таблицах " + TypeCaptions.join(", ");
     if (!Triggers.isEmpty())
         sentences << "пересозданы триггеры сумм " + Triggers.join(", ");
     if (!Totals.isEmpty())

@@ -4,8 +4,9 @@
 // own operations:
 //
 // - the code tables FLDTYPE and FKRULE described as system reference books
-//   (key and name, each with its key sequence), beside the self-described
-//   OBJ, FLD, DEP, TBL, CARD, DETBOOK;
+//   (key and name, each with its key sequence; a field type is read by its
+//   caption, FLDTYPE_CAPT, which a database made before it gets), beside the
+//   self-described OBJ, FLD, DEP, TBL, CARD, DETBOOK;
 // - the catalogue columns FLD.FLDTYPE_ID, DEP.FKRULE_ID, FLD.DEP_ID_AGR and
 //   FLD.FLD_ID_AGR described as links over the foreign keys the catalogue
 //   scripts made, so that grids show names and cards pick records; the
@@ -30,6 +31,7 @@
 
 // What a run added, by kind; empty lists when it added nothing.
 struct TConfContentReport {
+    QStringList Columns;    // "FLDTYPE.FLDTYPE_CAPT": catalogue columns added
     QStringList Objects;    // tables described anew
     QStringList Fields;     // fields added to objects described before, or typed as links
     QStringList Links;      // "FLD.FLDTYPE_ID → FLDTYPE"
@@ -37,6 +39,7 @@ struct TConfContentReport {
     QStringList Grids;      // "DEP «ChildLink» (FLD_ID_PAR)"
     QStringList Cards;      // "FLD «Fld»"
     QStringList Filters;    // "DEP «AgrLink»"
+    QStringList TypeCaptions;  // grids made earlier that show field types by their captions now
     QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew, their totals set right
     QStringList Totals;     // "ORD.ORD_SUM (записей: 3)": totals set right under current triggers
 

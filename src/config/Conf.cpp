@@ -1,5 +1,10 @@
 #include "Conf.h"
 
+#include "DeleteDialog.h"
+#include "MetaChange.h"
+#include "MetaUse.h"
+#include "SafetyBackup.h"
+
 #include "Error.h"
 #include "Filter.h"
 #include "FilterTreeItem.h"
@@ -7,6 +12,7 @@
 #include "Obj.h"
 #include "Session.h"
 #include "Sql.h"
+#include "TblModel.h"
 #include "Toolkit.h"
 #include "WinAtrConf.h"
 #include "WinCardConf.h"
@@ -49,6 +55,19 @@ TObjLink* ParentLink(TObj* child, const QString& field)
     if (!link)
         throw Error(Format("Конфигуратор: в каталоге нет связи по полю %s.%s", {child->Table, field}));
     return link;
+}
+
+// Asks before a delete; where it loses rows or values, the login's first
+// such delete is preceded by a backup of the database, which the question
+// names. A backup that fails stops the delete.
+bool ConfirmWithBackup(QWidget* AAt, const QString& AQuestion, const TDeleteCount& ACount)
+{
+    const QString backup = ACount.Data > 0 ? PlannedBackup() : QString();
+    const QString note = backup.isEmpty() ? QString() : Format("Перед удалением будет сделана резервная копия базы: %s", {backup});
+    if (!ConfirmDestructiveDelete(AAt, AQuestion, ACount, note))
+        return false;
+    MakeSessionBackup(backup);
+    return true;
 }
 
 // A page whose parts are stacked top to bottom with splitters between them.
@@ -114,7 +133,12 @@ bool TWinTblObj::ConfirmDelete()
 {
     if (CurrentObj && CurrentObj->Sys && !DevMode)
         throw Error("Системный объект удалить нельзя");
-    return TWinTbl::ConfirmDelete();
+    if (!CurrentObj)
+        return TWinTbl::ConfirmDelete();
+    CheckObjUnused(CurrentObj);
+    const TDeleteCount count = CountObjDelete(CurrentObj);
+    return ConfirmWithBackup(
+        vt, Format("Удалить объект «%s» и его таблицу %s?", {CurrentObj->Capt, CurrentObj->Table}), count);
 }
 
 void TWinTblObj::DeleteRecord()
@@ -122,13 +146,11 @@ void TWinTblObj::DeleteRecord()
     if (!CurrentObj)
         throw Error(Format("Объект с ключом %s не загружен", {FocusedRecId().AsString()}));
     TObj* obj = CurrentObj;
-    obj->DropTable();
-    for (int i = obj->ParentList->Count() - 1; i >= 0; --i) {
-        TObjLink* link = (*obj->ParentList)[i];
-        link->ParentObj->ChildList->Remove(link);
-    }
-    CurrentObj = nullptr;
-    ObjList->Remove(obj);
+    MetaChange(TMetaChange::OfObj(mcObjDeleted, obj), [&] {
+        obj->DropTable();
+        CurrentObj = nullptr;
+        ObjList->RemoveObj(obj);
+    });
 }
 
 void TWinTblFld::DoChange()
@@ -142,7 +164,12 @@ bool TWinTblFld::ConfirmDelete()
 {
     if (CurrentFld && CurrentFld->Sys && !DevMode)
         throw Error("Системное поле удалить нельзя");
-    return TWinTbl::ConfirmDelete();
+    if (!CurrentFld)
+        return TWinTbl::ConfirmDelete();
+    CheckFldUnused(CurrentFld);
+    const TDeleteCount count = CountFldDelete(CurrentFld);
+    return ConfirmWithBackup(vt, Format("Удалить поле «%s» объекта «%s»?", {CurrentFld->Capt, CurrentFld->Obj->Capt}),
+                             count);
 }
 
 void TWinTblFld::DeleteRecord()
@@ -150,18 +177,16 @@ void TWinTblFld::DeleteRecord()
     if (!CurrentFld)
         throw Error(Format("Поле с ключом %s не загружено", {FocusedRecId().AsString()}));
     TFld* fld = CurrentFld;
-    {
-        TDBChange change;
-        fld->DropField();
-        change.Commit();
-    }
-    if (fld->FldType == ftFK)
-        if (TObjLink* link = fld->Obj->ParentList->GetByFld(fld)) {
-            fld->Obj->ParentList->Remove(link);
-            link->ParentObj->ChildList->Remove(link);
+    MetaChange(TMetaChange::OfFld(mcFldDeleted, fld), [&] {
+        {
+            TDBChange change;
+            RemoveFldFromViews(fld);
+            fld->DropField();
+            change.Commit();
         }
-    CurrentFld = nullptr;
-    Info.ParentObj->FldList->Remove(fld);
+        CurrentFld = nullptr;
+        ObjList->RemoveFld(fld);
+    });
 }
 
 void TWinTblDepChildObj::DoChange()
@@ -172,22 +197,34 @@ void TWinTblDepChildObj::DoChange()
     TWinTbl::DoChange();
 }
 
+bool TWinTblDepChildObj::ConfirmDelete()
+{
+    if (!CurrentObjLink || !CurrentObjLink->ChildFld)
+        return TWinTbl::ConfirmDelete();
+    CheckFldUnused(CurrentObjLink->ChildFld);
+    const TDeleteCount count = CountFldDelete(CurrentObjLink->ChildFld);
+    return ConfirmWithBackup(vt,
+                             Format("Удалить связь «%s» - «%s» и поле «%s»?",
+                                    {CurrentObjLink->ParentObj->Capt, CurrentObjLink->ChildFld->Obj->Capt,
+                                     CurrentObjLink->ChildFld->Capt}),
+                             count);
+}
+
 void TWinTblDepChildObj::DeleteRecord()
 {
     if (!CurrentObjLink)
         throw Error(Format("Связь с ключом %s не загружена", {FocusedRecId().AsString()}));
     TObjLink* link = CurrentObjLink;
-    {
-        TDBChange change;
-        link->DropLink();
-        change.Commit();
-    }
-    TFld* childFld = link->ChildFld;
-    TObj* child = childFld->Obj;
-    child->ParentList->Remove(link);
-    CurrentObjLink = nullptr;
-    Info.ParentObj->ChildList->Remove(link);
-    child->FldList->Remove(childFld);
+    MetaChange(TMetaChange::OfLink(mcLinkDeleted, link), [&] {
+        {
+            TDBChange change;
+            RemoveFldFromViews(link->ChildFld);
+            link->DropLink();
+            change.Commit();
+        }
+        CurrentObjLink = nullptr;
+        ObjList->RemoveLink(link);
+    });
 }
 
 void TWinTblDepParentObj::InitFilters()
@@ -216,6 +253,51 @@ TConfig::TConfig(QMdiArea* AOwner) : TMDI(AOwner)
         window->setGeometry(AOwner->viewport()->rect());
     IBSQL = NewIBSQL();
     Build();
+    FMetaWatcher = std::make_unique<TMetaWatcher>();
+    FMetaWatcher->After = [this](const TMetaChange&) { CatalogueChanged(); };
+}
+
+namespace {
+
+// Shows the definition again, or nothing when it cannot be shown any more
+// (it went with what was deleted).
+void ShowAgain(const std::function<void(const Variant&)>& AShow, const Variant& AId)
+{
+    try {
+        AShow(AId);
+    } catch (const Error&) {
+        AShow(Variant::Null());
+    }
+}
+
+}  // namespace
+
+void TConfig::CatalogueChanged()
+{
+    const Variant objKey = WinTblObj->FocusedRecId();
+    TObj* obj = objKey.IsNull() ? nullptr : ObjList->GetObjById(objKey.AsInteger());
+    WinTblObj->CurrentObj = obj;
+    for (TWinTbl* grid : {static_cast<TWinTbl*>(WinTblFld.get()), static_cast<TWinTbl*>(WinTblDepChildObj.get()),
+                          static_cast<TWinTbl*>(WinTblCard.get()), static_cast<TWinTbl*>(WinTblTbl.get()),
+                          static_cast<TWinTbl*>(WinTblDetBook.get())})
+        grid->Info.ParentObj = obj;
+    const Variant fldKey = WinTblFld->FocusedRecId();
+    WinTblFld->CurrentFld = obj && !fldKey.IsNull() ? obj->FldList->GetFldById(fldKey.AsInteger()) : nullptr;
+    const Variant linkKey = WinTblDepChildObj->FocusedRecId();
+    TObjLink* link = obj && !linkKey.IsNull() ? obj->ChildList->GetById(linkKey.AsInteger()) : nullptr;
+    WinTblDepChildObj->CurrentObjLink = link;
+    WinTblChildTbl->Info.ObjLink = link;
+
+    const Variant tblId = obj ? TblTree->TblId() : Variant::Null();
+    TblTree->Init(obj);
+    ShowAgain([this](const Variant& id) { TblTree->SetTblId(id); }, tblId);
+    const Variant childTblId = link ? TblTreeChild->TblId() : Variant::Null();
+    TblTreeChild->Init(link ? link->ChildFld->Obj : nullptr);
+    ShowAgain([this](const Variant& id) { TblTreeChild->SetTblId(id); }, childTblId);
+    ShowAgain([this](const Variant& id) { WinCardConf->SetCardId(id); }, obj ? WinCardConf->CardId() : Variant::Null());
+    const Variant detBookId = obj ? WinDetCheckList->DetBookId() : Variant::Null();
+    WinDetCheckList->SetObj(obj);
+    ShowAgain([this](const Variant& id) { WinDetCheckList->SetDetBookId(id); }, detBookId);
 }
 
 void TConfig::Build()
@@ -313,8 +395,13 @@ void TConfig::Build()
 
 TConfig::~TConfig()
 {
-    if (WinTblObj)
+    FMetaWatcher.reset();
+    // Closed by its frame, the window has lost its widgets already: closing
+    // the objects grid must not reach the editors through its handler.
+    if (WinTblObj) {
+        WinTblObj->OnChange = nullptr;
         WinTblObj->Close();
+    }
     IBSQL.reset();
     WinDetCheckList.reset();
     WinTblDetBook.reset();
@@ -394,6 +481,13 @@ void TConfig::WinTblDepChildObjAfterChange()
 {
     WinDetCheckList->SetObj(WinTblObj->CurrentObj);
     WinDetCheckList->SetDetBookId(WinDetCheckList->DetBookId());
+    // A new link brings the object's default detail book when it had none:
+    // the book is shown and chosen, so that the link can be ticked at once.
+    if (WinTblDetBook->FocusedRecId().IsNull()) {
+        Reopen(*WinTblDetBook);
+        if (WinTblDetBook->Model()->rowCount() > 0)
+            WinTblDetBook->vt->setCurrentIndex(WinTblDetBook->Model()->index(0, 1));
+    }
 }
 
 void TConfig::WinTblChildTblChange() { TblTreeChild->SetTblId(WinTblChildTbl->FocusedRecId()); }

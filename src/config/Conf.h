@@ -20,6 +20,7 @@ class TObjLink;
 class TWinCardConf;
 class TWinDetCheckList;
 class TWinTree;
+class TMetaWatcher;
 
 // The objects (OBJ rows).
 class TWinTblObj : public TWinTbl {
@@ -55,6 +56,7 @@ public:
 
     QString GetCardName() override { return "ChildObj"; }
     void DoChange() override;
+    bool ConfirmDelete() override;
     // Drops the link's column and takes link and field out of the model.
     void DeleteRecord() override;
 };
@@ -117,8 +119,14 @@ public:
     void WinTblTblChange();
     void WinTblDetBookChange();
 
+    // After a change of the catalogue, from here or elsewhere: the grids'
+    // pointers into it and the three editors are looked up again by the keys
+    // they show.
+    void CatalogueChanged();
+
 private:
     void Build();
+    std::unique_ptr<TMetaWatcher> FMetaWatcher;
 };
 
 // The configurator's entry into the user interface: registers its window and

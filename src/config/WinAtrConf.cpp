@@ -1,9 +1,11 @@
 #include "WinAtrConf.h"
 
 #include "Card.h"
+#include "DefaultViews.h"
 #include "DetBook.h"
 #include "Error.h"
 #include "Format.h"
+#include "MetaChange.h"
 #include "Session.h"
 #include "Tbl.h"
 #include "WinAtrFld.h"
@@ -104,6 +106,10 @@ void TWinAtrObj::Post()
 {
     if (!NewCard) {
         TWinAtr::Post();
+        if (TObj* obj = ObjList->GetObjById(RecId())) {
+            obj->ReadAttrs();
+            MetaAfterChange(TMetaChange::OfObj(mcObjChanged, obj));
+        }
         return;
     }
     auto obj = std::make_unique<TObj>();
@@ -128,9 +134,22 @@ void TWinAtrObj::Post()
             WinCtrlTable->SetValue(Variant(obj->Table));
         throw;
     }
-    const int id = obj->Id;
-    ObjList->Add(std::move(obj));
-    PostedNew(id);
+    TObj* created = ObjList->Add(std::move(obj));
+    // The table is committed by its creation; the views follow at once.
+    try {
+        TDBChange change;
+        AddDefaultViews(created, {});
+        change.Commit();
+    } catch (const Error& e) {
+        // The object stays: the card and the grid hold it from now on, and
+        // the developer learns that its views are still to be made.
+        PostedNew(created->Id);
+        MetaAfterChange(TMetaChange::OfObj(mcObjAdded, created));
+        throw Error(Format("Объект %s создан, но его таблица и карточка по умолчанию не созданы:\r%s",
+                           {created->Table, e.Message()}));
+    }
+    PostedNew(created->Id);
+    MetaAfterChange(TMetaChange::OfObj(mcObjAdded, created));
 }
 
 // ---------------------------------------------------------------------------

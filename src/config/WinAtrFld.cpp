@@ -1,12 +1,16 @@
 #include "WinAtrFld.h"
 
+#include "DefaultViews.h"
 #include "Error.h"
 #include "Filter.h"
 #include "FilterList.h"
 #include "FilterTreeItem.h"
 #include "Format.h"
+#include "FormulaRefs.h"
 #include "IBSQL.h"
+#include "MetaChange.h"
 #include "SelectValue.h"
+#include "SqlName.h"
 #include "Session.h"
 #include "Sql.h"
 #include "WinTbl.h"
@@ -58,6 +62,32 @@ TObj* LoadedObj(const Variant& AId)
     if (!obj)
         throw Error(Format("Объект с ключом %d не загружен", {id}));
     return obj;
+}
+
+// Whether the object's table holds any record.
+bool HasRows(const TObj* AObj)
+{
+    CheckNewName(AObj->Table, "таблицы");
+    auto q = NewIBSQL();
+    q->SQL = QStringList{Format("select first 1 1 from %s", {AObj->Table})};
+    TQueryCloser closer(*q);
+    q->ExecQuery();
+    return !q->Eof();
+}
+
+// What a new required column needs before anything is sent: a delete rule
+// that cannot empty it, and a table without records it would leave empty.
+void CheckRequiredColumn(const TObj* AObj, TFldType AType, TFKRule ARule)
+{
+    if (AType == ftFK && ARule == fkSetNull)
+        throw Error("Обязательное поле связи не может иметь правило удаления SET NULL: удаление записи, на которую "
+                    "оно ссылается, оставило бы его пустым. Снимите «Обязательное» или выберите другое правило");
+    // Amounts and flags take their column's default; the others would be
+    // empty in every record there is.
+    if (OneOf(AType, {ftString, ftFK, ftInteger, ftDate}) && HasRows(AObj))
+        throw Error(Format("В таблице %s уже есть записи, и новое обязательное поле было бы в них пустым. Снимите "
+                           "«Обязательное»",
+                           {AObj->Table}));
 }
 
 // An editor that changes with the type becomes editable, or read-only and
@@ -310,10 +340,22 @@ void TWinAtrFld::WinCtrlAgrFieldChange()
 
 void TWinAtrFld::Post()
 {
-    if (NewCard)
+    // A formula a card could not compute is refused now, not when every
+    // user's card of the object fails to open.
+    if (WinCtrlFldFormula)
+        CheckFormula(ParentObj(), NewCard ? 0 : RecId(), WinCtrlFldCapt ? EditorText(WinCtrlFldCapt) : QString(),
+                     EditorText(WinCtrlFldFormula));
+    TObj* parent = ParentObj();
+    if (NewCard) {
         PostNew();
-    else
-        TWinAtrConf::Post();
+        if (TFld* added = parent->FldList->GetFldById(RecId()))
+            MetaAfterChange(TMetaChange::OfFld(mcFldAdded, added));
+        return;
+    }
+    TWinAtrConf::Post();
+    parent->ReadFieldAttrs();
+    if (TFld* changed = parent->FldList->GetFldById(RecId()))
+        MetaAfterChange(TMetaChange::OfFld(mcFldChanged, changed));
 }
 
 void TWinAtrFld::PostNew()
@@ -352,6 +394,8 @@ void TWinAtrFld::PostNew()
             throw Error("Внешний объект не указан");
         if (fld->FldType == ftString && fld->Size == 0)
             throw Error("Размер поля не указан");
+        if (fld->NotNull && !fld->Virt)
+            CheckRequiredColumn(parent, fld->FldType, fld->FKRule);
 
         fld->CreateField();
         if (fld->FldType == ftFK && !fld->Virt) {
@@ -359,6 +403,7 @@ void TWinAtrFld::PostNew()
             link->DeleteRule = fld->FKRule;
             link->CreateLink();
         }
+        JoinDefaultViews(fld.get());
         change.Commit();
     } catch (...) {
         // Rolled back. An id and a name drawn for the field stay on the card,
@@ -462,6 +507,11 @@ void TWinAtrDep::WinCtrlObjChange()
     Field = ChildObj->GetLikeFldName(KeyColumn(parent));
     if (WinCtrlFldName)
         WinCtrlFldName->SetValue(Variant(Field));
+    // A reference book's link is required, unless the child has records
+    // already: they would hold no reference.
+    NotNull = parent->Ref && !HasRows(ChildObj);
+    if (WinCtrlNotNull)
+        WinCtrlNotNull->SetValue(Variant(NotNull));
 }
 
 void TWinAtrDep::SetRecId(int Value)
@@ -483,10 +533,20 @@ void TWinAtrDep::SetRecId(int Value)
 
 void TWinAtrDep::Post()
 {
-    if (NewCard)
+    TObj* parent = ParentObj();
+    if (NewCard) {
         PostNew();
-    else
-        TWinAtrConf::Post();
+        if (TObjLink* added = parent->ChildList->GetById(RecId()))
+            MetaAfterChange(TMetaChange::OfLink(mcLinkAdded, added));
+        return;
+    }
+    TWinAtrConf::Post();
+    if (TObjLink* changed = parent->ChildList->GetById(RecId())) {
+        changed->ReadAttrs();
+        if (changed->ChildFld)
+            changed->ChildFld->Obj->ReadFieldAttrs();
+        MetaAfterChange(TMetaChange::OfLink(mcLinkChanged, changed));
+    }
 }
 
 void TWinAtrDep::PostNew()
@@ -497,20 +557,29 @@ void TWinAtrDep::PostNew()
     auto fld = std::make_unique<TFld>();
     std::unique_ptr<TObjLink> link;
     {
-        TDBChange change;
         fld->Obj = ChildObj;
         fld->Field = WinCtrlFldName ? EditorText(WinCtrlFldName) : Field;
         fld->Capt = EditorText(WinCtrlFldCapt);
         fld->NotNull = WinCtrlNotNull ? EditorBool(WinCtrlNotNull) : NotNull;
         fld->FldType = ftFK;
+        const TFKRule rule = WinCtrlFKRule ? FKRuleByCode(WinCtrlFKRule->GetValue().AsInteger()) : FKRule;
+        // The field refers to the parent, as a loaded link field does.
+        fld->FKObj = parent;
+        fld->FKRule = rule;
+        if (fld->NotNull)
+            CheckRequiredColumn(ChildObj, ftFK, rule);
+
+        TDBChange change;
         fld->CreateField();
         link = std::make_unique<TObjLink>(parent, fld.get());
-        link->DeleteRule = WinCtrlFKRule ? FKRuleByCode(WinCtrlFKRule->GetValue().AsInteger()) : FKRule;
+        link->DeleteRule = rule;
         link->Main = WinCtrlMain ? EditorBool(WinCtrlMain) : true;
         link->Det = WinCtrlDet ? EditorBool(WinCtrlDet) : Det;
         if (WinCtrlCapt)
             link->Capt = EditorText(WinCtrlCapt);
         link->CreateLink();
+        JoinDefaultViews(fld.get());
+        AddLinkViews(link.get());
         change.Commit();
     }
     ChildObj->FldList->Add(std::move(fld));

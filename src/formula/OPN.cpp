@@ -22,8 +22,6 @@ int Priority(const QString& token)
     return 0;
 }
 
-bool IsOperator(const QString& token) { return Priority(token) > 0; }
-
 // Reads a whole number (optional sign, decimal digits) that fits 32 bits.
 int StrToInt(const QString& text)
 {
@@ -59,16 +57,23 @@ double Power(double base, double exponent)
 
 }  // namespace
 
-void TCalc::ConvertToOpn()
+QStringList TCalc::Tokens(const QString& AText)
 {
     // Space out the operators, parentheses and separators so that the text
     // splits at blanks ("2*3" is three tokens). Any white space counts as a
     // blank.
-    QString text = ExpStr;
+    QString text = AText;
     for (const char* token : {"-", "+", "/", "*", "^", "(", ")", ";"})
         text.replace(QLatin1String(token), QLatin1String(" ") + QLatin1String(token) + QLatin1String(" "));
-    ExpStr = text.simplified();
-    ExpList = ExpStr.split(' ', Qt::SkipEmptyParts);
+    return text.simplified().split(' ', Qt::SkipEmptyParts);
+}
+
+bool TCalc::IsOperator(const QString& AToken) { return Priority(AToken) > 0; }
+
+void TCalc::ConvertToOpn()
+{
+    ExpList = Tokens(ExpStr);
+    ExpStr = ExpList.join(' ');
 
     // Moves operators from the stack to the output until the top is "(".
     const auto popUntilOpen = [this] {

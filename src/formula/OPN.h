@@ -31,6 +31,11 @@ public:
     // "(", and "\")\" not found" for a "(" that is never closed.
     void ConvertToOpn();
 
+    // The tokens of a formula text: operators, parentheses, ";" and the
+    // operands between them.
+    static QStringList Tokens(const QString& AText);
+    static bool IsOperator(const QString& AToken);
+
     // Evaluates OpnList (left unchanged) into Value. Every intermediate
     // result is written as locale text with 15 significant digits and read
     // back. Raises on a malformed list, an operand that is not a number,

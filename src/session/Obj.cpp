@@ -311,6 +311,60 @@ void TObjList::Remove(TObj* obj)
                  FItems.end());
 }
 
+void TObjList::DetachLink(TObjLink* link)
+{
+    for (const auto& obj : FItems)
+        for (const auto& f : *obj->FldList)
+            if (f->AgrObjLink == link) {
+                f->AgrObjLink = nullptr;
+                f->AgrFld = nullptr;
+            }
+    if (TObj* child = link->ChildFld ? link->ChildFld->Obj : nullptr)
+        child->ParentList->Remove(link);
+    link->ParentObj->ChildList->Remove(link);  // frees it
+}
+
+void TObjList::ForgetFld(const TFld* fld)
+{
+    for (const auto& obj : FItems)
+        for (const auto& f : *obj->FldList)
+            if (f->AgrFld == fld)
+                f->AgrFld = nullptr;
+}
+
+void TObjList::RemoveLink(TObjLink* link)
+{
+    TFld* childFld = link->ChildFld;
+    DetachLink(link);
+    if (childFld)
+        RemoveFld(childFld);
+}
+
+void TObjList::RemoveFld(TFld* fld)
+{
+    TObj* obj = fld->Obj;
+    if (fld->FldType == ftFK)
+        if (TObjLink* link = obj->ParentList->GetByFld(fld))
+            DetachLink(link);
+    ForgetFld(fld);
+    obj->FldList->Remove(fld);
+}
+
+void TObjList::RemoveObj(TObj* obj)
+{
+    while (obj->ParentList->Count() > 0)
+        DetachLink((*obj->ParentList)[obj->ParentList->Count() - 1]);
+    while (obj->ChildList->Count() > 0)
+        DetachLink((*obj->ChildList)[obj->ChildList->Count() - 1]);
+    for (const auto& f : *obj->FldList)
+        ForgetFld(f.get());
+    for (const auto& other : FItems)
+        for (const auto& f : *other->FldList)
+            if (f->FKObj == obj)
+                f->FKObj = nullptr;
+    Remove(obj);
+}
+
 void TObjList::Clear()
 {
     // Child lists own the links that other objects' parent lists refer to:
@@ -452,4 +506,55 @@ void FreeMeta()
         ObjList->Clear();
     ObjList.reset();
     MetaLoaded = false;
+}
+
+// ---------------------------------------------------------------------------
+// Edits of catalogue rows, read back into the catalogue in memory.
+
+void TObj::ReadAttrs()
+{
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"select OBJ_CAPT, OBJ_REF, OBJ_META, OBJ_SYS, OBJ_NOADD from OBJ where OBJ_ID = :ID"};
+    q->ParamByName("ID").SetAsInteger(Id);
+    q->ExecQuery();
+    if (!q->Eof()) {
+        Capt = q->Fields(0).AsString();
+        Ref = q->Fields(1).AsShort() == 1;
+        Meta = q->Fields(2).AsShort() == 1;
+        Sys = q->Fields(3).AsShort() == 1;
+        NoAdd = q->Fields(4).AsShort() == 1;
+    }
+    q->Close();
+}
+
+void TObj::ReadFieldAttrs()
+{
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"select FLD_ID, FLD_CAPT, FLD_DEF, FLD_MAIN, FLD_FORMULA, FLD_NOTNULL, FLD_SYS from FLD",
+                         "where OBJ_ID = :ID"};
+    q->ParamByName("ID").SetAsInteger(Id);
+    for (q->ExecQuery(); !q->Eof(); q->Next())
+        if (TFld* fld = FldList->GetFldById(q->Fields(0).AsLong())) {
+            fld->Capt = q->Fields(1).AsString();
+            fld->Def = q->Fields(2).AsString();
+            fld->Main = q->Fields(3).AsShort() == 1;
+            fld->Formula = q->Fields(4).AsString();
+            fld->NotNull = q->Fields(5).AsShort() == 1;
+            fld->Sys = q->Fields(6).AsShort() == 1;
+        }
+    q->Close();
+}
+
+void TObjLink::ReadAttrs()
+{
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"select DEP_CAPT, DEP_MAIN, DEP_DET from DEP where DEP_ID = :ID"};
+    q->ParamByName("ID").SetAsInteger(Id);
+    q->ExecQuery();
+    if (!q->Eof()) {
+        Capt = q->Fields(0).AsString();
+        Main = q->Fields(1).AsShort() == 1;
+        Det = q->Fields(2).AsShort() == 1;
+    }
+    q->Close();
 }

@@ -53,11 +53,14 @@ public:
     // Schema changes (ObjSchema.cpp): not committed; the caller commits.
     void CreateField();
     void DropField();
+    // The statements DropField runs, in order.
+    QStringList DropFieldStatements() const;
     // The statements that create an aggregate field's three triggers, and
     // running them or dropping the triggers; not committed.
     QStringList AgrTriggerStatements() const;
     void CreateAgrTriggers();
     void DropAgrTriggers();
+    QStringList DropAgrTriggerStatements() const;
     // Recomputes the aggregate column of every parent row that has child rows
     // and sets a NULL left in the others to 0; committed. Runs after the
     // commit that added the column (a new column takes no update before).
@@ -108,6 +111,9 @@ public:
     TFKRule DeleteRule = fkNone;
     bool Det = false;
     QString Capt;
+
+    // Reads again the caption and the main and detail flags of its row.
+    void ReadAttrs();
 
     // Schema changes (ObjSchema.cpp): not committed; the caller commits.
     void CreateLink();
@@ -174,6 +180,12 @@ public:
     // Replaces the kept aggregate ids of the fields by references.
     void LoadRefs();
     int GetNewId();
+    // Reads again what an edit of the object's catalogue row, or of its
+    // fields' rows, may change (captions, flags, defaults, formulas; not
+    // what the schema fixed), so that the catalogue in memory shows a change
+    // at once.
+    void ReadAttrs();
+    void ReadFieldAttrs();
     // The name of the key sequence: Seq, or the table's name with "_ID".
     QString KeySeq() const;
     // The name, or the name followed by 2, 3, ... that no field has yet.
@@ -182,6 +194,8 @@ public:
     // Schema changes (ObjSchema.cpp), each committed.
     void CreateTable();
     void DropTable();
+    // The statements DropTable runs, in order.
+    QStringList DropTableStatements() const;
     void CreateIndex(const TFldArray& fields);
 
 private:
@@ -209,6 +223,15 @@ public:
     void Remove(TObj* obj);  // frees the object
     void Clear();
 
+    // Take a deleted part out of the catalogue with what goes with it, and
+    // clear every pointer other fields keep to it (a summing field's link and
+    // field, a link field's parent object), so that nothing points at freed
+    // memory. An object goes with its links; a link field with its link; a
+    // link with its child field.
+    void RemoveObj(TObj* obj);
+    void RemoveFld(TFld* fld);
+    void RemoveLink(TObjLink* link);
+
     void Load();
     TObj* GetObjById(int id) const;
     TObj* GetObjByTable(const QString& table) const;
@@ -216,6 +239,9 @@ public:
     TObjLink* GetObjLinkById(int id) const;
 
 private:
+    void DetachLink(TObjLink* link);
+    void ForgetFld(const TFld* fld);
+
     std::vector<std::unique_ptr<TObj>> FItems;
     std::unique_ptr<TIBSQL> FQuery;
 };

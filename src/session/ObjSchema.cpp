@@ -82,15 +82,22 @@ void TObj::CreateTable()
     LoadFields();
 }
 
+QStringList TObj::DropTableStatements() const
+{
+    // An adopted table keeps its own key sequence. An identity column's
+    // generator (RDB$n) goes with its table.
+    QStringList statements{Format("drop table %s", {Table})};
+    if (!KeySeq().startsWith("RDB$"))
+        statements << Format("drop sequence %s", {KeySeq()});
+    statements << Format("delete from OBJ where OBJ_ID = %d", {Id});
+    return statements;
+}
+
 void TObj::DropTable()
 {
     TDBChange change;
-    Execute(Format("drop table %s", {Table}));
-    // An adopted table keeps its own key sequence. An identity column's
-    // generator (RDB$n) goes with its table.
-    if (!KeySeq().startsWith("RDB$"))
-        Execute(Format("drop sequence %s", {KeySeq()}));
-    Execute(Format("delete from OBJ where OBJ_ID = %d", {Id}));
+    for (const QString& sql : DropTableStatements())
+        Execute(sql);
     change.Commit();
 }
 
@@ -150,18 +157,11 @@ void TFld::CreateField()
             sql = Format("alter table %s add %s BOOL", {Obj->Table, Field});
             NotNull = true;
             break;
-        case ftNum134:
-            sql = Format("alter table %s add %s NUM134", {Obj->Table, Field});
-            NotNull = true;
-            break;
-        case ftNum143:
-            sql = Format("alter table %s add %s NUM143", {Obj->Table, Field});
-            NotNull = true;
-            break;
-        case ftNum152:
-            sql = Format("alter table %s add %s NUM152", {Obj->Table, Field});
-            NotNull = true;
-            break;
+        // An amount is required only when the developer asks; its column
+        // takes NULL either way, and the card asks for a required one.
+        case ftNum134: sql = Format("alter table %s add %s NUM134", {Obj->Table, Field}); break;
+        case ftNum143: sql = Format("alter table %s add %s NUM143", {Obj->Table, Field}); break;
+        case ftNum152: sql = Format("alter table %s add %s NUM152", {Obj->Table, Field}); break;
         case ftDate: sql = Format("alter table %s add %s DATEONLY %s", {Obj->Table, Field, notNull}); break;
         default: throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
         }
@@ -249,21 +249,37 @@ void TFld::CreateAgrTriggers()
         ExecuteOnce(sql);
 }
 
+QStringList TFld::DropAgrTriggerStatements() const
+{
+    QStringList statements;
+    for (const char* suffix : {"_AI", "_AD", "_AU"})
+        statements << Format("drop trigger %s%s", {Field, QString(suffix)});
+    return statements;
+}
+
 void TFld::DropAgrTriggers()
 {
-    for (const char* suffix : {"_AI", "_AD", "_AU"})
-        ExecuteOnce(Format("drop trigger %s%s", {Field, QString(suffix)}));
+    for (const QString& sql : DropAgrTriggerStatements())
+        ExecuteOnce(sql);
+}
+
+QStringList TFld::DropFieldStatements() const
+{
+    if (FldType < ftString || FldType > ftDate)
+        throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
+    QStringList statements;
+    if (AgrObjLink)
+        statements << DropAgrTriggerStatements();
+    if (!Virt)
+        statements << Format("alter table %s drop %s", {Obj->Table, Field});
+    statements << Format("delete from FLD where FLD_ID = %d", {Id});
+    return statements;
 }
 
 void TFld::DropField()
 {
-    if (FldType < ftString || FldType > ftDate)
-        throw Error(Format("Неизвестный подтип поля %d", {int(FldType)}));
-    if (AgrObjLink)
-        DropAgrTriggers();
-    if (!Virt)
-        ExecuteOnce(Format("alter table %s drop %s", {Obj->Table, Field}));
-    ExecuteOnce(Format("delete from FLD where FLD_ID = %d", {Id}));
+    for (const QString& sql : DropFieldStatements())
+        ExecuteOnce(sql);
 }
 
 void TFld::ReCalcAgrFld()

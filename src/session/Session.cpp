@@ -20,6 +20,8 @@ int UserId = 0;
 QString UserName;
 bool ShowDebMsg = false;
 bool DevMode = false;
+QString BackupDir;
+QString SessionBackup;
 bool Connected = false;
 bool MetaLoaded = false;
 std::function<void(int, int)> LoadProgress;
@@ -46,6 +48,8 @@ void DoneSession()
     UserName.clear();
     ShowDebMsg = false;
     DevMode = false;
+    BackupDir.clear();
+    SessionBackup.clear();
     Connected = false;
     MetaLoaded = false;
     LoadProgress = nullptr;
@@ -134,6 +138,8 @@ void Connect()
     const QString dir = ExeDir();
     InitDatabase(*Database, QDir(dir).filePath("client.ini"), "base.fdb", "UTF8");
     Database->DatabaseName = ResolveDatabaseName(Database->DatabaseName, dir);
+    BackupDir = TIniFile(QDir(dir).filePath("client.ini")).ReadString("DataBase", "BackupDir", QString());
+    SessionBackup.clear();
     Database->Open();
     try {
         Transaction->StartTransaction();

@@ -24,6 +24,12 @@ extern bool ShowDebMsg;
 extern bool DevMode;
 extern bool Connected;
 extern bool MetaLoaded;
+// Where the configurator's backups go (client.ini, [DataBase] BackupDir);
+// empty: beside the database.
+extern QString BackupDir;
+// The backup this login has made before a delete that loses data; empty
+// until one is made.
+extern QString SessionBackup;
 // Called by the catalogue load after each object with (position, maximum).
 extern std::function<void(int, int)> LoadProgress;
 // Shows a debug text and waits for the user; installed by the user interface.

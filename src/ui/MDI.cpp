@@ -1,6 +1,8 @@
 #include "MDI.h"
 
 #include "Error.h"
+#include "Format.h"
+#include "MetaChange.h"
 #include "Obj.h"
 #include "Session.h"
 #include "UserSettings.h"
@@ -91,6 +93,13 @@ TDataTbl::TDataTbl(QMdiArea* AOwner, TObj* AObj) : TMDI(AOwner)
     Obj = AObj;
     Form->setWindowTitle(AObj->Capt);
     WinTbl = std::make_unique<TWinTbl>(Form, Form);
+    // A catalogue table changes only through the configurator, which keeps
+    // the schema and the catalogue in memory in step.
+    if (AObj->Meta) {
+        WinTbl->ReadOnly = true;
+        WinTbl->OnDblClick = nullptr;
+        WinTbl->vt->setToolTip("Строки каталога меняются в конфигураторе");
+    }
     WinTbl->InitByUser(AObj, nullptr, UserId);
     WinTbl->SetAlign(alClient);
     WinTbl->CreateSQL();
@@ -107,6 +116,47 @@ TDataTbl::~TDataTbl()
 }
 
 void TDataTbl::SaveState() const { SaveDataWindow(*this); }
+
+TMDIList::TMDIList(QMdiArea* AOwner) : Owner(AOwner), FWatcher(std::make_unique<TMetaWatcher>())
+{
+    FWatcher->Before = [this](const TMetaChange& c) { CatalogueChanging(c); };
+    FWatcher->After = [this](const TMetaChange& c) { CatalogueChanged(c); };
+}
+
+void TMDIList::CatalogueChanging(const TMetaChange& AChange)
+{
+    if (!AChange.Deletes())
+        return;
+    QStringList closed;
+    for (auto it = FItems.begin(); it != FItems.end();) {
+        auto* data = dynamic_cast<TDataTbl*>(it->get());
+        const bool reads = data && (AChange.Touches(data->Obj) || (data->WinTbl && (data->WinTbl->Reads(AChange.Obj) ||
+                                                                                  data->WinTbl->Reads(AChange.ParentObj))));
+        if (!reads) {
+            ++it;
+            continue;
+        }
+        // Freed at once, with its statements: a window closed the usual way
+        // would go only when the event loop comes round again.
+        std::unique_ptr<TMDI> item = std::move(*it);
+        it = FItems.erase(it);
+        item->OnFormDestroy = nullptr;
+        closed << "«" + (item->Form ? item->Form->windowTitle() : QString()) + "»";
+        item.reset();
+    }
+    if (!closed.isEmpty() && OnStatus)
+        OnStatus(Format(closed.size() == 1 ? "Закрыто окно %s: в конфигураторе удаляется %s"
+                                           : "Закрыты окна %s: в конфигураторе удаляется %s",
+                        {closed.join(", "), AChange.What()}));
+}
+
+void TMDIList::CatalogueChanged(const TMetaChange&)
+{
+    // Captions may have changed: each data window shows its object's.
+    for (const auto& item : FItems)
+        if (item->MDIType == mtObj && item->Obj && item->Form)
+            item->Form->setWindowTitle(item->Obj->Capt);
+}
 
 TMDIList::~TMDIList()
 {

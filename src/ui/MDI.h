@@ -14,6 +14,8 @@ class QWidget;
 class TObj;
 class TWinTbl;
 class TMDI;
+class TMetaWatcher;
+struct TMetaChange;
 
 enum TMDIType { mtNone, mtObj, mtConfig };
 
@@ -59,7 +61,7 @@ extern TConfigFactory ConfigFactory;
 // The open MDI windows; owns their wrappers.
 class TMDIList {
 public:
-    explicit TMDIList(QMdiArea* AOwner) : Owner(AOwner) {}
+    explicit TMDIList(QMdiArea* AOwner);
     ~TMDIList();
     TMDIList(const TMDIList&) = delete;
     TMDIList& operator=(const TMDIList&) = delete;
@@ -67,6 +69,9 @@ public:
     QMdiArea* Owner;
     // After the sort or search of a data window's grid changed.
     std::function<void()> OnGridState;
+    // A line for the status bar: data windows closed for a change of the
+    // catalogue.
+    std::function<void(const QString&)> OnStatus;
 
     int Count() const { return int(FItems.size()); }
     TMDI* operator[](int index) const { return FItems[index].get(); }
@@ -75,7 +80,13 @@ public:
 
 private:
     void FormDestroyed(TMDI* AMDI);
+    // Data windows reading a table that is about to lose rows or columns are
+    // closed first: the server would find the table in use, and their grids
+    // point at fields that go.
+    void CatalogueChanging(const TMetaChange& AChange);
+    void CatalogueChanged(const TMetaChange& AChange);
     std::vector<std::unique_ptr<TMDI>> FItems;
+    std::unique_ptr<TMetaWatcher> FWatcher;
 };
 
 // The list while somebody is logged in.

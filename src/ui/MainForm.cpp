@@ -1,6 +1,8 @@
 #include "MainForm.h"
 
+#include "Error.h"
 #include "LoginForm.h"
+#include "MetaChange.h"
 #include "MDI.h"
 #include "Obj.h"
 #include "Session.h"
@@ -22,6 +24,11 @@
 #include <QUrl>
 
 const char* const HomePageUrl = "https://milentra.example.org/";
+
+namespace {
+// How long a passing note stays in the status bar, in milliseconds.
+constexpr int StatusMessageTime = 15000;
+}
 
 TMainForm::TMainForm()
 {
@@ -71,8 +78,6 @@ TMainForm::TMainForm()
     developer->setContext(Qt::ApplicationShortcut);
     connect(developer, &QShortcut::activated, this, [this] { Guard([this] { ShowDeveloperItems(); }); });
 
-    // The client area of a fresh frame.
-    resize(426, 286 + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     RestoreMainWindow(*this);
     DoneMainForm();
 }
@@ -90,6 +95,7 @@ void TMainForm::ShowDeveloperItems()
 
 void TMainForm::DoneMainForm()
 {
+    FMetaWatcher.reset();
     MDIList.reset();
     miModul->menuAction()->setVisible(false);
     miModul->clear();
@@ -103,18 +109,35 @@ void TMainForm::InitMainForm()
 {
     MDIList = std::make_unique<TMDIList>(MDIArea);
     MDIList->OnGridState = [this] { ShowGridState(); };
+    MDIList->OnStatus = [this](const QString& text) { statusBar()->showMessage(text, StatusMessageTime); };
     miModul->menuAction()->setVisible(true);
-    for (const auto& item : *ObjList)
-        if (TObj* obj = item.get(); !obj->Meta || DevMode)
-            miModul->addAction(obj->Capt, this, [obj] {
-                Guard([obj] {
-                    if (MDIList)
-                        MDIList->Show(mtObj, obj);
-                });
-            });
+    FillDataMenu();
+    // The menu follows the catalogue: objects added, renamed or deleted.
+    FMetaWatcher = std::make_unique<TMetaWatcher>();
+    FMetaWatcher->After = [this](const TMetaChange&) { FillDataMenu(); };
     miSetup->menuAction()->setVisible(true);
     sb->setText("Пользователь: " + UserName);
     InitedMainForm = true;
+}
+
+void TMainForm::FillDataMenu()
+{
+    miModul->clear();
+    for (const auto& item : *ObjList)
+        if (const TObj* obj = item.get(); !obj->Meta || DevMode) {
+            // The object is looked up when chosen: the item never holds a
+            // pointer the configurator could free.
+            const int id = obj->Id;
+            miModul->addAction(obj->Capt, this, [id] {
+                Guard([id] {
+                    TObj* chosen = ObjList ? ObjList->GetObjById(id) : nullptr;
+                    if (!chosen)
+                        throw Error("Этого объекта больше нет в каталоге");
+                    if (MDIList)
+                        MDIList->Show(mtObj, chosen);
+                });
+            });
+        }
 }
 
 void TMainForm::EndSession()

@@ -4,11 +4,13 @@
 // login when first shown and undoes the session at a new login and at close.
 
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class TMetaWatcher;
 
 // The product's home page, opened from "Справка".
 extern const char* const HomePageUrl;
@@ -52,5 +54,9 @@ protected:
 
 private:
     void EndSession();
+    // "Данные": an item per object of the catalogue (catalogue objects in
+    // developer mode only).
+    void FillDataMenu();
+    std::unique_ptr<TMetaWatcher> FMetaWatcher;
     bool FFirstShow = true;
 };

@@ -434,16 +434,41 @@ void SetupApplicationFont(QApplication& app)
     app.setFont(font);
 }
 
+namespace {
+
+// Qt's Russian texts leave the standard button "OK" in Latin letters; this
+// translator, asked before them, gives the Cyrillic "ОК" of the client's own
+// dialogs to every message box, input box and button box.
+class TCyrillicOkTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        const QByteArrayView source(sourceText ? sourceText : "");
+        if (source == "OK")
+            return "ОК";
+        if (source == "&OK")
+            return "&ОК";
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+}  // namespace
+
 bool LoadRussianTranslation(QApplication& app)
 {
+    // Installed last, asked first.
     auto* translator = new QTranslator(&app);
-    if (!translator->load(QLocale(QLocale::Russian), "qtbase", "_",
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    const bool loaded = translator->load(QLocale(QLocale::Russian), "qtbase", "_",
+                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    if (loaded)
+        app.installTranslator(translator);
+    else
         delete translator;
-        return false;
-    }
-    app.installTranslator(translator);
-    return true;
+    app.installTranslator(new TCyrillicOkTranslator(&app));
+    return loaded;
 }
 
 TButtonedEdit::TButtonedEdit(QWidget* parent) : QLineEdit(parent)

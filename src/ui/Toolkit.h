@@ -84,7 +84,8 @@ QIcon AppIcon();
 // The window font: the platform's default sans in the small dialog size.
 void SetupApplicationFont(QApplication& app);
 // Loads Qt's own Russian texts (standard buttons, edit menus, date pickers);
-// false when the translation files are missing.
+// false when the translation files are missing. The standard "OK" button
+// reads "ОК" in Cyrillic letters either way.
 bool LoadRussianTranslation(QApplication& app);
 
 // Draws an editor's background in the button face colour (read-only) or in

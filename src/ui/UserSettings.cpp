@@ -8,10 +8,13 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace {
 
@@ -97,5 +100,12 @@ void SaveMainWindow(const QMainWindow& AWindow)
 void RestoreMainWindow(QMainWindow& AWindow)
 {
     QSettings settings;
-    AWindow.restoreGeometry(settings.value("mainWindow/geometry").toByteArray());
+    if (AWindow.restoreGeometry(settings.value("mainWindow/geometry").toByteArray()))
+        return;
+    // Nothing remembered yet: three quarters of the screen, centred, room
+    // for the configurator's tabs and a data window beside another.
+    const QScreen* screen = AWindow.screen() ? AWindow.screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen->availableGeometry();
+    const QSize size(work.width() * 3 / 4, work.height() * 3 / 4);
+    AWindow.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, work));
 }

@@ -20,4 +20,6 @@ void SaveDataWindow(const TDataTbl& AWindow);
 void RestoreDataWindow(TDataTbl& AWindow);
 
 void SaveMainWindow(const QMainWindow& AWindow);
+// The frame as it was left; on the first start three quarters of the
+// screen, centred.
 void RestoreMainWindow(QMainWindow& AWindow);

@@ -1,6 +1,8 @@
 #include "WinCard.h"
 
 #include "Error.h"
+#include "Format.h"
+#include "MetaChange.h"
 #include "Obj.h"
 #include "Session.h"
 #include "Toolkit.h"
@@ -125,13 +127,22 @@ private:
 }  // namespace
 
 TWinCard::TWinCard(QWidget* AOwner, QWidget* AParentPosition, QWidget* AParent)
-    : Owner(AOwner), Parent(AParent), ParentPosition(AParentPosition), Card(std::make_unique<TCard>())
+    : Owner(AOwner), Parent(AParent), ParentPosition(AParentPosition), Card(std::make_unique<TCard>()),
+      FMetaWatcher(std::make_unique<TMetaWatcher>())
 {
     Card->RaiseLoad = true;
+    // A record being edited keeps its object: what it shows and holds must
+    // not go under it. The designer's preview is rebuilt by the designer.
+    FMetaWatcher->Check = [this](const TMetaChange& c) {
+        if (!Preview && c.Deletes() && Card && c.Touches(Card->Obj))
+            throw Error(Format("Открыта карточка «%s»: закройте её, прежде чем удалять %s",
+                               {Card->Obj->Capt, c.What()}));
+    };
 }
 
 TWinCard::~TWinCard()
 {
+    FMetaWatcher.reset();
     WinAtr.reset();
     WinDetBook.reset();
     delete Form.data();

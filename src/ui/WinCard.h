@@ -16,6 +16,7 @@
 class QDialog;
 class QPushButton;
 class QWidget;
+class TMetaWatcher;
 class TWinCard;
 
 using TWinCardAfterPost = std::function<void(TWinCard* Sender, bool ANewCard, int AId)>;
@@ -112,6 +113,7 @@ public:
     bool CloseQuery(int AModalResult);
 
 private:
+    std::unique_ptr<TMetaWatcher> FMetaWatcher;
     void Build();
     void NewDetail();
     void AggregateRefresh();

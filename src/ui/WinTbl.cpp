@@ -8,6 +8,7 @@
 #include "FilterList.h"
 #include "FilterTreeItem.h"
 #include "IBSQL.h"
+#include "Obj.h"
 #include "Session.h"
 #include "Sql.h"
 #include "Tbl.h"
@@ -38,6 +39,16 @@ namespace {
 class TGridLineDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Room above and below the text: underscores and descenders sit on the
+    // text's last pixel rows, which the bottom grid line would cover in a
+    // row only as tall as the font.
+    static constexpr int TextPadding = 2;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 2 * TextPadding));
+        return size;
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
@@ -418,6 +429,20 @@ Variant TWinTbl::FocusedRecId() const
     return Rows.Value(index, 0);
 }
 
+bool TWinTbl::Reads(const TObj* AObj) const
+{
+    if (!AObj || !Tbl)
+        return false;
+    if (Tbl->Obj == AObj || (Tbl->ObjLink && Tbl->ObjLink->ParentObj == AObj))
+        return true;
+    bool reads = false;
+    if (Tbl->TblFld)
+        ForEachDepthFirst<TTblFld>(Tbl->TblFld.get(), [&](TTblFld* node) {
+            reads = reads || (node->Fld && node->Fld->Obj == AObj);
+        });
+    return reads;
+}
+
 void TWinTbl::ParamByName(const QString& AName, const Variant& AValue)
 {
     IBSQLSelect->ParamByName(AName).SetAsVariant(AValue);
@@ -470,9 +495,9 @@ void TWinTbl::UpdateButtons()
     const bool open = IBSQLSelect->Open();
     const bool focused = !FocusedRecId().IsNull();
     TWinToolBar& bar = *WinToolBar;
-    bar[btAdd]->SetEnabled(open && AddAllowed(Tbl.get()));
-    bar[btEdit]->SetEnabled(focused);
-    bar[btDelete]->SetEnabled(focused);
+    bar[btAdd]->SetEnabled(open && AddAllowed(Tbl.get()) && !ReadOnly);
+    bar[btEdit]->SetEnabled(focused && !ReadOnly);
+    bar[btDelete]->SetEnabled(focused && !ReadOnly);
     bar[btRefresh]->SetEnabled(open);
     if (DevMode && bar.Count() > 4)
         bar[btClose]->SetEnabled(open);
@@ -642,9 +667,13 @@ void TWinTbl::FocusRow(int AIndex)
         return;
     }
     const QModelIndex index = FModel->index(AIndex, 0);
+    // A move to another row reports itself (currentChanged); the change is
+    // told once, so that a handler's error is shown once.
+    const bool moves = vt->currentIndex() != index;
     vt->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     vt->scrollTo(index);
-    FocusChanged();
+    if (!moves)
+        FocusChanged();
 }
 
 void TWinTbl::DeleteClick()

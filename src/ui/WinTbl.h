@@ -60,6 +60,9 @@ public:
     // The tree's double click; the grid sets it to EditClick.
     TNotifyEvent OnDblClick;
     TInfo Info;
+    // Rows are shown only: no adding, changing or deleting (a catalogue
+    // table, whose rows only the configurator's record editors may change).
+    bool ReadOnly = false;
     std::unique_ptr<TWinToolBar> WinToolBar;
     // The search line with the note of the search in force; hidden until
     // wanted (Ctrl+F).
@@ -86,6 +89,9 @@ public:
     // Fetches every remaining row; nothing when the select is not open.
     void GotoEnd();
     Variant FocusedRecId() const;
+    // Whether the grid's statements read the object's table: its own object,
+    // or one whose fields its columns show through links.
+    bool Reads(const TObj* AObj) const;
     void ParamByName(const QString& AName, const Variant& AValue);
     void EnableAddBtn();
 

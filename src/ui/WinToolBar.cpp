@@ -16,15 +16,25 @@ TWinToolBtn::TWinToolBtn(TWinToolBar* toolBar, QToolButton* btn) : Btn(btn), Win
 // The button widget may outlive this wrapper; it must not call into it then.
 TWinToolBtn::~TWinToolBtn() { QObject::disconnect(FClicked); }
 
-QString TWinToolBtn::Capt() const { return Btn->text(); }
+QString TWinToolBtn::Capt() const { return Btn ? Btn->text() : QString(); }
 
-void TWinToolBtn::SetCapt(const QString& capt) { Btn->setText(capt); }
+void TWinToolBtn::SetCapt(const QString& capt)
+{
+    if (Btn)
+        Btn->setText(capt);
+}
 
 void TWinToolBtn::SetOnClick(TNotifyEvent onClick) { FOnClick = std::move(onClick); }
 
-bool TWinToolBtn::Enabled() const { return Btn->isEnabled(); }
+bool TWinToolBtn::Enabled() const { return Btn && Btn->isEnabled(); }
 
-void TWinToolBtn::SetEnabled(bool enabled) { Btn->setEnabled(enabled && !WinToolBar->DisableButtons); }
+// A window closing by its frame takes its buttons along before the grid that
+// updates them.
+void TWinToolBtn::SetEnabled(bool enabled)
+{
+    if (Btn)
+        Btn->setEnabled(enabled && !WinToolBar->DisableButtons);
+}
 
 TWinToolBar::TWinToolBar(QWidget* /*owner*/, QWidget* parent) : ToolBar(new QToolBar(parent))
 {

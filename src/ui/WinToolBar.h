@@ -4,6 +4,8 @@
 // DisableButtons is set.
 
 #include <QObject>
+#include <QPointer>
+#include <QToolButton>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -23,7 +25,7 @@ public:
     TWinToolBtn(const TWinToolBtn&) = delete;
     TWinToolBtn& operator=(const TWinToolBtn&) = delete;
 
-    QToolButton* Btn;          // owned by the toolbar widget
+    QPointer<QToolButton> Btn;  // owned by the toolbar widget; none once it is gone
     TWinToolBar* WinToolBar;   // the list holding this button
 
     QString Capt() const;

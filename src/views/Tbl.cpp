@@ -47,9 +47,15 @@ void TTbl::ReadRow(TIBSQL& q)
     ObjLink = link.IsNull() ? nullptr : ObjList->GetObjLinkById(link.AsInteger());
 }
 
-void TTbl::RaiseNotCreated(TObj* AObj) const
+void TTbl::RaiseNotCreated(TObj* AObj, TObjLink* AObjLink) const
 {
-    throw Error(Format("Для объекта \"%s\" (%s) таблица не создана", {AObj->Capt, AObj->Table}));
+    const QString missing = Format("Для объекта \"%s\" (%s) таблица не создана", {AObj->Capt, AObj->Table});
+    if (!AObjLink || !AObjLink->ParentObj || !AObjLink->ChildFld)
+        throw Error(missing);
+    // A detail grid: where the developer makes it.
+    throw Error(Format("%s: её добавляют в конфигураторе — объект \"%s\", вкладка «Подчинённые объекты», связь "
+                       "по полю %s",
+                       {missing, AObjLink->ParentObj->Capt, AObjLink->ChildFld->Field}));
 }
 
 bool TTbl::LoadById(int AId)
@@ -68,7 +74,7 @@ bool TTbl::LoadByName(TObj* AObj, TObjLink* AObjLink, const QString& AName)
              [&](TIBSQL& q) { q.ParamByName("TBL_NAME").SetAsString(AName); }))
         return true;
     if (RaiseLoad)
-        RaiseNotCreated(AObj);
+        RaiseNotCreated(AObj, nullptr);
     return false;
 }
 
@@ -84,7 +90,7 @@ bool TTbl::LoadCurrent(TObj* AObj, TObjLink* AObjLink, int AUserId)
              nullptr))
         return true;
     if (RaiseLoad)
-        RaiseNotCreated(AObj);
+        RaiseNotCreated(AObj, AObjLink);
     return false;
 }
 

@@ -53,7 +53,9 @@ private:
     bool Load(const QStringList& sql, const std::function<void(TIBSQL&)>& bind);
     void ReadRow(TIBSQL& query);
     void BuildHeadings();
-    [[noreturn]] void RaiseNotCreated(TObj* AObj) const;
+    // The load found nothing; for a detail grid (a link) the message says
+    // where the developer makes it.
+    [[noreturn]] void RaiseNotCreated(TObj* AObj, TObjLink* AObjLink) const;
 
     std::unique_ptr<TIBSQL> FQuery;
 };

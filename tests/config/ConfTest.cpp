@@ -4,7 +4,7 @@
 // the schema and the model they change, the read-only parent links, and the
 // shell's one configurator window.
 
-#include "WinAtrConfFixture.h"
+#include "ConfWindowFixture.h"
 
 #include "Conf.h"
 #include "IBSQL.h"
@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,196 +34,27 @@
 
 namespace {
 
-// The texts of every row of the grid, fetched to the end, as RowText gives them.
-QStringList Shown(TWinTbl& grid)
-{
-    grid.GotoEnd();
-    QStringList rows;
-    for (int r = 0; r < grid.vt->model()->rowCount(); ++r)
-        rows << RowText(grid.vt, r);
-    return rows;
-}
-
-// The row whose visible cells include the text; -1 when there is none.
-int RowOf(TWinTbl& grid, const QString& cell)
-{
-    const QStringList rows = Shown(grid);
-    for (int r = 0; r < rows.size(); ++r)
-        if (rows[r].split(" | ").contains(cell))
-            return r;
-    return -1;
-}
-
-// For each row, the one of keys that is among its cells ("<row text>" when
-// none is), sorted: tells both which rows a grid shows and how many.
-QStringList RowKeys(TWinTbl& grid, const QStringList& keys)
-{
-    QStringList found;
-    for (const QString& row : Shown(grid)) {
-        const QStringList cells = row.split(" | ");
-        QString key = "<" + row + ">";
-        for (const QString& k : keys)
-            if (cells.contains(k))
-                key = k;
-        found << key;
-    }
-    found.sort();
-    return found;
-}
-
-QStringList Sorted(QStringList list)
-{
-    list.sort();
-    return list;
-}
-
-// The top-level nodes of a tree without their check marks.
-QStringList TopLevel(TCheckTree* vt)
-{
-    QStringList top;
-    for (QString line : TreeDump(vt)) {
-        if (line.startsWith(' '))
-            continue;
-        if (line.endsWith(" [x]") || line.endsWith(" [ ]"))
-            line.chop(4);
-        top << line;
-    }
-    return top;
-}
-
-// The visible button of the grid's toolbar captioned text.
-QAbstractButton* ToolButton(TWinTbl& grid, const QString& text)
-{
-    for (QAbstractButton* b : grid.WinToolBar->ToolBar->findChildren<QAbstractButton*>())
-        if (b->text() == text)
-            return b;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
-bool IsOpen(TWinTbl& grid) { return grid.IBSQLSelect->Open(); }
-
-// While it lives, any modal window that comes (a card, a message box) fails
-// the test and is closed, so that it cannot stall the test.
-class TNoModal {
+// While it lives, closes every message box that comes and keeps its text.
+class TBoxCatcher {
 public:
-    TNoModal() : FTimer(new QTimer(qApp))
+    TBoxCatcher() : FTimer(new QTimer(qApp))
     {
-        QObject::connect(FTimer, &QTimer::timeout, FTimer, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            ADD_FAILURE() << "unexpected modal window: " << modal->metaObject()->className() << " "
-                          << modal->windowTitle().toStdString();
-            modal->close();
+        QObject::connect(FTimer, &QTimer::timeout, FTimer, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
+                Seen << box->text();
+                box->close();
+            }
         });
         FTimer->start(10);
     }
-    ~TNoModal() { delete FTimer; }
-    TNoModal(const TNoModal&) = delete;
-    TNoModal& operator=(const TNoModal&) = delete;
+    ~TBoxCatcher() { delete FTimer; }
+    TBoxCatcher(const TBoxCatcher&) = delete;
+    TBoxCatcher& operator=(const TBoxCatcher&) = delete;
+
+    QStringList Seen;
 
 private:
     QTimer* FTimer;
-};
-
-// ---------------------------------------------------------------------------
-// The window over the document catalogue. The three links of documents may
-// be shown as details; the detail book "DOC" holds the lines and the tasks.
-
-class ConfWindowTest : public WinAtrContentTest {
-protected:
-    void SetUp() override
-    {
-        WinAtrContentTest::SetUp();
-        Exec(QString("update DEP set DEP_DET = 1 where DEP_ID in (%1, %2, %3)")
-                 .arg(LineLink->Id)
-                 .arg(NoteLink->Id)
-                 .arg(TaskLink->Id));
-        Exec(QString("delete from DETDEP where DEP_ID = %1").arg(NoteLink->Id));
-        DBCommit();
-        Reload();
-        Area = std::make_unique<QMdiArea>();
-        Area->resize(1200, 860);
-        Area->show();
-        ProcessEvents();
-    }
-
-    void TearDown() override
-    {
-        Config.reset();
-        Area.reset();
-        WinAtrContentTest::TearDown();
-    }
-
-
-    void OpenConfig()
-    {
-        Config = std::make_unique<TConfig>(Area.get());
-        ProcessEvents();
-    }
-
-    // Brings the tab holding the widget to the front with a click on it.
-    void ShowTabOf(QWidget* widget)
-    {
-        for (QTabWidget* pages : {Config->LeftPages, Config->RightPages})
-            for (int i = 0; i < pages->count(); ++i)
-                if (pages->widget(i)->isAncestorOf(widget)) {
-                    ChooseTab(Config->Form, pages->tabText(i));
-                    ProcessEvents();
-                    return;
-                }
-        FAIL() << "the widget is on no tab";
-    }
-
-    // Focuses the row of the grid whose cells include the text with a click,
-    // on the grid's tab.
-    void Focus(TWinTbl& grid, const QString& cell)
-    {
-        ShowTabOf(grid.Panel);
-        const int row = RowOf(grid, cell);
-        ASSERT_GE(row, 0) << "no row " << cell.toStdString() << " in " << Shown(grid).join("; ").toStdString();
-        grid.vt->scrollTo(grid.vt->model()->index(row, 1));
-        FocusRow(grid.vt, row);
-        ProcessEvents();
-        ASSERT_FALSE(grid.FocusedRecId().IsNull());
-        ASSERT_EQ(grid.vt->currentIndex().row(), row);
-    }
-
-    // Presses Delete in the grid on its focused row and answers the boxes
-    // that come.
-    void PressDelete(TWinTbl& grid, std::vector<TAnswer> answers)
-    {
-        ShowTabOf(grid.Panel);
-        AnswerMessageBoxes(std::move(answers));
-        Press(grid.vt, Qt::Key_Delete);
-        ProcessEvents();
-    }
-
-    int ObjRows(const QString& table)
-    {
-        return Scalar(QString("select count(*) from OBJ where OBJ_TABLE = '%1'").arg(table)).toInt();
-    }
-    bool SequenceExists(const QString& name)
-    {
-        return Scalar(QString("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = '%1'").arg(name)) ==
-               "1";
-    }
-    int TblIdOf(const QString& name)
-    {
-        return Scalar(QString("select TBL_ID from TBL where TBL_NAME = '%1'").arg(name)).toInt();
-    }
-
-    // Every grid of the right-hand tabs.
-    std::vector<TWinTbl*> RightGrids() const
-    {
-        return {Config->WinTblFld.get(),  Config->WinTblDepChildObj.get(), Config->WinTblChildTbl.get(),
-                Config->WinTblParent.get(), Config->WinTblCard.get(),      Config->WinTblTbl.get(),
-                Config->WinTblDetBook.get()};
-    }
-
-    std::unique_ptr<QMdiArea> Area;
-    std::unique_ptr<TConfig> Config;
 };
 
 TEST_F(ConfWindowTest, TabsAreCaptionedFromTheCatalogueAndOnlyTheObjectsGridOpens)
@@ -593,8 +425,11 @@ TEST_F(ConfWindowTest, DeletingAFieldFollowsItsLinkOnlyForALinkField)
 {
     const struct {
         const char* Field;
+        const char* Capt;
+        const char* Along;
         bool LinkGoes;
-    } cases[] = {{"NOTE_TEXT", false}, {"DOC_ID", true}};
+    } cases[] = {{"NOTE_TEXT", "Заметка", "удаляются его столбцы таблиц (1) и элементы карточек (1).", false},
+                 {"DOC_ID", "Документ", "удаляются его элементы карточек (1).", true}};
     OpenConfig();
     const int linkId = NoteLink->Id;
     for (const auto& c : cases) {
@@ -605,8 +440,15 @@ TEST_F(ConfWindowTest, DeletingAFieldFollowsItsLinkOnlyForALinkField)
         const int docChildren = Doc->ChildList->Count(), noteParents = Note->ParentList->Count();
         const int rows = int(Shown(*Config->WinTblFld).size());
         QString question;
-        PressDelete(*Config->WinTblFld, {{QMessageBox::Yes, &question}});
-        EXPECT_EQ(question, "Удалить запись?");
+        PressDeleteConfirming(*Config->WinTblFld, {.TypeName = "", .Text = &question});
+        // The field is on a grid and a card: the question says they go too.
+        EXPECT_TRUE(question.startsWith(QString("Удалить поле «%1» объекта «Заметки»?").arg(c.Capt)))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QString("Столбец NOTE.%1 не содержит значений.").arg(c.Field)))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(c.Along)) << question.toStdString();
+        EXPECT_EQ(Scalar(QString("select count(*) from TBLFLD where FLD_ID = %1").arg(fldId)), "0");
+        EXPECT_EQ(Scalar(QString("select count(*) from CTRL where FLD_ID = %1").arg(fldId)), "0");
         EXPECT_EQ(RowOf(*Config->WinTblFld, c.Field), -1);
         EXPECT_EQ(int(Shown(*Config->WinTblFld).size()), rows - 1);
         EXPECT_EQ(Note->FldList->GetFldByFldName(c.Field), nullptr);
@@ -635,8 +477,8 @@ TEST_F(ConfWindowTest, DeletingALinkRemovesTheChildsFieldAndRebuildsTheCheckList
 
     Focus(*Config->WinTblDepChildObj, "Заметки");
     QString question;
-    PressDelete(*Config->WinTblDepChildObj, {{QMessageBox::Yes, &question}});
-    EXPECT_EQ(question, "Удалить запись?");
+    PressDeleteConfirming(*Config->WinTblDepChildObj, {.TypeName = "", .Text = &question});
+    EXPECT_TRUE(question.startsWith("Удалить связь «Документы» - «Заметки» и поле «Документ»?")) << question.toStdString();
     EXPECT_EQ(RowKeys(*Config->WinTblDepChildObj, {"Строки", "Заметки", "Задачи"}), Sorted({"Строки", "Задачи"}));
     EXPECT_EQ(Doc->ChildList->GetById(linkId), nullptr);
     EXPECT_EQ(Doc->ChildList->GetByChiObjTable("NOTE"), nullptr);
@@ -705,7 +547,7 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
 
     ShowTabOf(Config->WinTblFld->Panel);
     WhenCard([&](QDialog* form) {
-        Pick(EditorOf(form, "Тип"), "integer");
+        Pick(EditorOf(form, "Тип"), "Целое");
         Retype(EditorOf(form, "Поле"), "doc_pages");
         Retype(EditorOf(form, "Наименование"), "Страниц");
         Click(ButtonOf(form, "ОК"));
@@ -716,22 +558,84 @@ TEST_F(ConfWindowTest, AddingOrDeletingAFieldRebuildsTheColumnTree)
     EXPECT_NE(RowOf(*Config->WinTblFld, "DOC_PAGES"), -1);
     EXPECT_TRUE(TopLevel(Config->TblTree->vt).contains("Страниц"));
     EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
-    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked);
+    // The new field joined the object's default grid, which the tree shows.
+    EXPECT_EQ(TickedPaths(Config->TblTree->vt), ticked + QStringList{"Страниц"});
 
     Focus(*Config->WinTblFld, "DOC_QTY");
-    PressDelete(*Config->WinTblFld, {{QMessageBox::Yes}});
+    PressDeleteConfirming(*Config->WinTblFld, {});
     ASSERT_EQ(Doc->FldList->GetFldByFldName("DOC_QTY"), nullptr);
     const QStringList top = TopLevel(Config->TblTree->vt);
     EXPECT_FALSE(top.contains("Количество"));
     EXPECT_TRUE(top.contains("Страниц"));
     EXPECT_EQ(Config->TblTree->TblId().AsInteger(), tblId);
-    QStringList rest = ticked;
+    QStringList rest = ticked + QStringList{"Страниц"};
     rest.removeAll("Количество");
     EXPECT_EQ(TickedPaths(Config->TblTree->vt), rest);
 }
 
-// The database refuses to drop a table another table still refers to: its
-// message is shown, and the row, the model and the database stay.
+// A card made while a detail grid of its object's detail book is missing:
+// the card is stored and its window closes, and the designer, which cannot
+// show it, says once where that grid is made.
+TEST_F(ConfWindowTest, ACardWhoseDetailGridIsMissingIsStoredAndSaysOnceWhereTheGridIsMade)
+{
+    Exec(QString("delete from TBL where DEP_ID = %1").arg(TaskLink->Id));
+    DBCommit();
+    const int cards = Count("CARD");
+    OpenConfig();
+    Focus(*Config->WinTblObj, "DOC");
+    ShowTabOf(Config->WinTblCard->Panel);
+    TBoxCatcher boxes;
+    bool closed = false;
+    WhenCard([&](QDialog* form) {
+        Retype(EditorOf(form, "Наименование"), "Вторая");
+        Click(ButtonOf(form, "ОК"));
+        closed = !form->isVisible();
+    });
+    Press(Config->WinTblCard->vt, Qt::Key_Insert);
+    ProcessEvents(20);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(boxes.Seen, QStringList{"Для объекта \"Задачи\" (TASK) таблица не создана: её добавляют в "
+                                      "конфигураторе — объект \"Документы\", вкладка «Подчинённые объекты», связь "
+                                      "по полю DOC_ID"});
+    EXPECT_EQ(Count("CARD"), cards + 1);
+    EXPECT_NE(RowOf(*Config->WinTblCard, "Вторая"), -1);
+}
+
+// A master-detail screen in one step: a new link of an object without a
+// detail book brings its default book, shown and chosen, with the link
+// offered at once; ticked and saved, the book holds it; the link has its grid.
+TEST_F(ConfWindowTest, ANewLinkCanBeTickedAsADetailAtOnce)
+{
+    OpenConfig();
+    Focus(*Config->WinTblObj, "CUST");
+    ASSERT_TRUE(Shown(*Config->WinTblDetBook).isEmpty());
+    ShowTabOf(Config->WinTblDepChildObj->Panel);
+    WhenCard([&](QDialog* form) {
+        ChooseTab(form, "Подчинённый объект");
+        Pick(EditorOf(form, "Объект"), "TASK");
+        Click(ButtonOf(form, "ОК"));
+    });
+    Press(Config->WinTblDepChildObj->vt, Qt::Key_Insert);
+    ProcessEvents();
+    TObjLink* link = Task->ParentList->GetByFld(Task->FldList->GetFldByFldName("CUST_ID"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(RowKeys(*Config->WinTblChildTbl, {"Задачи"}), QStringList{"Задачи"});
+
+    ShowTabOf(Config->WinDetCheckList->Panel);
+    EXPECT_EQ(RowKeys(*Config->WinTblDetBook, {"Клиенты"}), QStringList{"Клиенты"});
+    EXPECT_FALSE(Config->WinTblDetBook->FocusedRecId().IsNull());
+    EXPECT_EQ(TreeDump(Config->WinDetCheckList->vt), QStringList{"Задачи [ ]"});
+    ClickCheck(Config->WinDetCheckList->vt, NodeAt(Config->WinDetCheckList->vt, {"Задачи"}));
+    Click(ButtonOf(Config->WinDetCheckList->Panel, "Сохранить"));
+    EXPECT_EQ(Scalar(QString("select D.DEP_ID from DETDEP D join DETBOOK B on B.DETBOOK_ID = D.DETBOOK_ID "
+                             "where B.OBJ_ID = %1")
+                         .arg(Cust->Id)),
+              QString::number(link->Id));
+}
+
+// An object that other objects still refer to is not dropped: the refusal
+// names the link before anything is asked, and the row, the model and the
+// database stay.
 TEST_F(ConfWindowTest, ARefusedDropKeepsRowModelAndDatabase)
 {
     OpenConfig();
@@ -741,12 +645,11 @@ TEST_F(ConfWindowTest, ARefusedDropKeepsRowModelAndDatabase)
     const QString fldRows = Scalar(QString("select count(*) from FLD where OBJ_ID = %1").arg(Doc->Id));
     const QString depRows = Scalar("select count(*) from DEP");
     const int children = Doc->ChildList->Count();
-    QString question, message;
-    PressDelete(*Config->WinTblObj, {{QMessageBox::Yes, &question}, {QMessageBox::Ok, &message}});
-    EXPECT_EQ(question, "Удалить запись?");
-    EXPECT_FALSE(message.isEmpty());
-    EXPECT_NE(message, question);
-    EXPECT_TRUE(message.contains("DOC")) << message.toStdString();
+    QString message;
+    PressDelete(*Config->WinTblObj, {{QMessageBox::Ok, &message}});
+    EXPECT_TRUE(message.startsWith("На объект «Документы» ссылается поле «Документ» объекта"))
+        << message.toStdString();
+    EXPECT_TRUE(message.endsWith("сначала удалите эту связь")) << message.toStdString();
 
     EXPECT_EQ(Shown(*Config->WinTblObj), rows);
     EXPECT_EQ(Config->WinTblObj->vt->currentIndex().row(), focused);
@@ -801,74 +704,6 @@ TEST_F(ConfWindowTest, TheObjectsGridFillsTheWindowWhenItGrows)
 // ---------------------------------------------------------------------------
 // The shell: "Конфигуратор" under "Настройки" opens the one configurator
 // window and brings it to the front when chosen again.
-
-class ConfShellTest : public WinAtrContentTest {
-protected:
-    void SetUp() override
-    {
-        WinAtrContentTest::SetUp();
-        Exec("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (gen_id(USR_ID, 1), 'tester', 'Иван Тестов')");
-        DBCommit();
-        // The shell connects by itself, through client.ini.
-        FreeMeta();
-        Disconnect();
-        Ini = std::make_unique<TClientIni>(("[DataBase]\nDataBaseName=" + DbPath + "\n").toUtf8());
-        Registered = WinAtrClasses().size();
-        RegisterConfigClasses();
-    }
-
-    void TearDown() override
-    {
-        Main.reset();
-        ConfigFactory = nullptr;
-        auto& classes = WinAtrClasses();
-        classes.erase(classes.begin() + std::ptrdiff_t(Registered), classes.end());
-        Ini.reset();
-        WinAtrContentTest::TearDown();
-    }
-
-    // Shows the main window and logs in as tester in the dialog that comes.
-    void StartAndLogin()
-    {
-        Main = std::make_unique<TMainForm>();
-        bool answered = false;
-        WhenModal([&](QWidget* w) {
-            auto* dialog = dynamic_cast<TLoginForm*>(w);
-            ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
-            dialog->leLogin->setText("tester");
-            QTest::mouseClick(dialog->btOk, Qt::LeftButton);
-            answered = true;
-        });
-        Main->show();
-        for (int i = 0; i < 500 && !answered; ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(answered);
-        ProcessEvents();
-        ASSERT_TRUE(Main->InitedMainForm);
-    }
-
-    QAction* Item(QMenu* menu, const QString& caption)
-    {
-        for (QAction* a : menu->actions())
-            if (a->text() == caption)
-                return a;
-        ADD_FAILURE() << "no item " << caption.toStdString();
-        return nullptr;
-    }
-
-    std::vector<TConfig*> Configurators() const
-    {
-        std::vector<TConfig*> found;
-        for (int i = 0; i < MDIList->Count(); ++i)
-            if (auto* c = dynamic_cast<TConfig*>((*MDIList)[i]))
-                found.push_back(c);
-        return found;
-    }
-
-    size_t Registered = 0;
-    std::unique_ptr<TClientIni> Ini;
-    std::unique_ptr<TMainForm> Main;
-};
 
 TEST_F(ConfShellTest, TheConfiguratorItemOpensOneWindowAndBringsItForward)
 {

@@ -1,6 +1,6 @@
 // The record editors on the cards and pickers a new database is delivered
-// with: editors on tabs, code tables picked by name, and the summing pickers
-// with their stored filters.
+// with: editors on tabs, field types picked by their Russian names, delete
+// rules by name, and the summing pickers with their stored filters.
 
 #include "WinAtrConfFixture.h"
 
@@ -18,7 +18,9 @@ TEST_F(WinAtrContentTest, ASummingFieldIsMadeOnTheDeliveredFieldCard)
     auto card = NewRecord("Fld", {Doc, nullptr});
     TNoMessageBox none;
     RunModal(*card, [&](QDialog* form) {
-        Pick(EditorOf(form, "Тип"), "num152");
+        // Types are picked and shown by their Russian names.
+        Pick(EditorOf(form, "Тип"), "Число (15,2)");
+        EXPECT_EQ(TextOf(form, "Тип"), "Число (15,2)");
         ChooseTab(form, "Суммирование и формула");
         QWidget* link = EditorOf(form, "Суммируемая связь");
         const QStringList links = Offered(link);
@@ -48,7 +50,7 @@ TEST_F(WinAtrContentTest, ALinkFieldIsMadeOnTheDeliveredFieldCard)
     auto card = NewRecord("Fld", {Doc, nullptr});
     TNoMessageBox none;
     RunModal(*card, [&](QDialog* form) {
-        Pick(EditorOf(form, "Тип"), "fk");
+        Pick(EditorOf(form, "Тип"), "Ссылка");
         ChooseTab(form, "Связь");
         Pick(EditorOf(form, "Ссылка на объект"), "USR");
         EXPECT_EQ(TextOf(form, "Правило удаления"), "NoAction");

@@ -69,6 +69,67 @@ TEST_F(WinAtrDepTest, ALinkToAReferenceBookIsNotNullWithoutCascadeOthersCascade)
     }
 }
 
+// A link to a reference book is proposed required only where the child has
+// no records yet (they would hold no reference); a required link that the
+// database could not keep is refused, before anything is changed.
+TEST_F(WinAtrDepTest, ARequiredLinkIsProposedAndKeptOnlyWhereItCanBeFilled)
+{
+    const int doc = AddDoc("Первый");
+    AddLine(doc, "а", "1.00");
+    Exec(QString("insert into TASK (TASK_ID, DOC_ID, TASK_TEXT) values (gen_id(TASK_ID, 1), %1, 'б')").arg(doc));
+    DBCommit();
+    const struct {
+        const char* Case;
+        const char* Child;
+        bool Proposed;                              // "Обязательное" as proposed
+        std::function<void(QDialog*)> Change;       // what the developer changes then
+        QString Refusal;                            // empty: the link is made
+        QString Column;
+    } cases[] = {
+        {"a child without records", "NOTE", true, nullptr, "", "USR_ID not null"},
+        {"a child with records", "LINE", false, nullptr, "", "USR_ID"},
+        {"required anyway on a child with records", "TASK", false,
+         [](QDialog* form) { SetCheck(EditorOf(form, "Обязательное"), true); },
+         "В таблице TASK уже есть записи, и новое обязательное поле было бы в них пустым. Снимите «Обязательное»",
+         ""},
+        {"required with SET NULL", "EMP", true,
+         [](QDialog* form) { Pick(EditorOf(form, "Правило удаления"), "SetNull"); },
+         "Обязательное поле связи не может иметь правило удаления SET NULL: удаление записи, на которую оно "
+         "ссылается, оставило бы его пустым. Снимите «Обязательное» или выберите другое правило",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const int links = Count("DEP");
+        const QStringList columns = Columns(c.Child);
+        auto card = NewRecord("ChildObj", {Usr, nullptr});
+        QString error;
+        RunModal(*card, [&](QDialog* form) {
+            Pick(EditorOf(form, "Объект"), c.Child);
+            EXPECT_EQ(Ticked(form, "Обязательное"), c.Proposed);
+            if (c.Change)
+                c.Change(form);
+            if (c.Refusal.isEmpty()) {
+                TNoMessageBox none;
+                Click(ButtonOf(form, "ОК"));
+                return;
+            }
+            AnswerMessageBox(QMessageBox::Ok, &error);
+            Click(ButtonOf(form, "ОК"));
+            EXPECT_TRUE(form->isVisible());
+            AnswerMessageBox(QMessageBox::Yes);
+            Click(ButtonOf(form, "Отмена"));
+        });
+        EXPECT_EQ(error, c.Refusal);
+        if (c.Refusal.isEmpty()) {
+            EXPECT_TRUE(Columns(c.Child).contains(c.Column)) << Columns(c.Child).join(", ").toStdString();
+        } else {
+            EXPECT_EQ(Count("DEP"), links);
+            EXPECT_EQ(Columns(c.Child), columns);
+        }
+    }
+}
+
 TEST_F(WinAtrDepTest, ALinkWithoutAChildObjectIsRefusedUntilOneIsChosen)
 {
     const int links = Count("DEP");

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTreeView>
 
@@ -203,6 +204,99 @@ TEST_F(WinAtrFldTest, AnIncompleteFieldIsRefusedBeforeAnyStatementRuns)
         EXPECT_FALSE(Columns("DOC").contains("DOC_EXTRA"));
         EXPECT_EQ(Doc->FldList->GetFldByFldName("DOC_EXTRA"), nullptr);
     }
+}
+
+// A required field the database could not keep is refused before anything
+// changes: a link that its delete rule would empty, a column that the
+// records there are would leave empty.
+TEST_F(WinAtrFldTest, ARequiredFieldTheDatabaseCouldNotKeepIsRefusedBeforeAnyChange)
+{
+    AddDoc("Первый");
+    const struct {
+        const char* Case;
+        const char* Type;
+        std::function<void(QDialog*)> Fill;
+        QString Expected;
+    } cases[] = {
+        {"a link emptied by SET NULL", "fk",
+         [](QDialog* form) { Pick(EditorOf(form, "Ссылка на объект"), "CUST"); },
+         "Обязательное поле связи не может иметь правило удаления SET NULL: удаление записи, на которую оно "
+         "ссылается, оставило бы его пустым. Снимите «Обязательное» или выберите другое правило"},
+        {"a string on a table with records", "string",
+         [](QDialog* form) { Retype(EditorOf(form, "Размер"), "20"); },
+         "В таблице DOC уже есть записи, и новое обязательное поле было бы в них пустым. Снимите «Обязательное»"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const int fields = FieldCount();
+        auto card = NewRecord("Fld", {Doc, nullptr});
+        QString error;
+        QStringList statements;
+        RunModal(*card, [&](QDialog* form) {
+            Pick(EditorOf(form, "Тип"), c.Type);
+            c.Fill(form);
+            Retype(EditorOf(form, "Поле"), "doc_extra");
+            Retype(EditorOf(form, "Наименование"), "Дополнительно");
+            SetCheck(EditorOf(form, "Обязательное"), true);
+            SqlMonitor = [&statements](const QString& sql) { statements << sql; };
+            AnswerMessageBox(QMessageBox::Ok, &error);
+            Click(ButtonOf(form, "ОК"));
+            SqlMonitor = nullptr;
+            EXPECT_TRUE(form->isVisible());
+            CancelChanged(form);
+        });
+        EXPECT_EQ(error, c.Expected);
+        // At most the look whether the table has records.
+        EXPECT_EQ(statements.filter(QRegularExpression("^(?!select )")), QStringList());
+        EXPECT_EQ(FieldCount(), fields);
+        EXPECT_FALSE(Columns("DOC").join(' ').contains("DOC_EXTRA"));
+    }
+}
+
+// An amount, like a string or a number, is required only when the developer
+// ticks it; a flag always is. A document whose optional amount is left empty
+// is stored, the card asks for none.
+TEST_F(WinAtrFldTest, AnAmountIsRequiredOnlyWhenTicked)
+{
+    const struct {
+        const char* Type;
+        const char* Field;
+        bool Ticked;
+        bool Required;
+    } cases[] = {
+        {"num152", "DOC_PRICE", false, false},
+        {"num134", "DOC_RATE", true, true},
+        {"integer", "DOC_PAGES", false, false},
+        {"boolean", "DOC_SIGNED", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        auto card = NewRecord("Fld", {Doc, nullptr});
+        TNoMessageBox none;
+        RunModal(*card, [&](QDialog* form) {
+            EXPECT_FALSE(qobject_cast<QCheckBox*>(EditorOf(form, "Обязательное"))->isChecked());
+            Pick(EditorOf(form, "Тип"), c.Type);
+            EXPECT_FALSE(qobject_cast<QCheckBox*>(EditorOf(form, "Обязательное"))->isChecked());
+            Retype(EditorOf(form, "Поле"), c.Field);
+            Retype(EditorOf(form, "Наименование"), c.Field);
+            SetCheck(EditorOf(form, "Обязательное"), c.Ticked);
+            Click(ButtonOf(form, "ОК"));
+        });
+        TFld* fld = Doc->FldList->GetFldByFldName(c.Field);
+        ASSERT_NE(fld, nullptr);
+        EXPECT_EQ(fld->NotNull, c.Required);
+        EXPECT_EQ(Scalar(QString("select FLD_NOTNULL from FLD where FLD_ID = %1").arg(fld->Id)), c.Required ? "1" : "0");
+    }
+    // The document's card, which the new fields joined: the required amount
+    // filled, the optional one left empty.
+    auto card = NewRecordCard(Doc);
+    TNoMessageBox none;
+    RunModal(*card, [&](QDialog* form) {
+        Retype(EditorOf(form, "Название"), "Без цены");
+        Retype(EditorOf(form, "DOC_RATE"), "1");
+        Click(ButtonOf(form, "ОК"));
+    });
+    EXPECT_EQ(Scalar("select count(*) from DOC where DOC_NAME = 'Без цены'"), "1");
 }
 
 TEST_F(WinAtrFldTest, AFailedFieldKeepsItsGeneratedIdAndNameForTheNextTry)

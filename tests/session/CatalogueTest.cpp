@@ -22,7 +22,7 @@ TEST_F(CatalogueTest, EveryCatalogueTableHasItsColumns)
         {"OBJ", {"OBJ_ID", "OBJ_TABLE", "OBJ_CAPT", "OBJ_REF", "OBJ_META", "OBJ_SYS"}},
         {"FLD", {"FLD_ID", "OBJ_ID", "FLD_FIELD", "FLDTYPE_ID", "FLD_SIZE", "FLD_NOTNULL", "FLD_CAPT", "UNIQFLD_ID",
                  "FLD_DEF", "FLD_MAIN", "FLD_FORMULA", "DEP_ID_AGR", "FLD_ID_AGR", "FLD_VIRT", "FLD_SYS"}},
-        {"FLDTYPE", {"FLDTYPE_ID", "FLDTYPE_NAME"}},
+        {"FLDTYPE", {"FLDTYPE_ID", "FLDTYPE_NAME", "FLDTYPE_CAPT"}},
         {"FKRULE", {"FKRULE_ID", "FKRULE_NAME"}},
         {"DEP", {"DEP_ID", "FLD_ID_PAR", "FLD_ID_CHI", "DEP_MAIN", "FKRULE_ID", "DEP_DET", "DEP_CAPT"}},
         {"UNIQFLD", {"UNIQFLD_ID"}},
@@ -104,8 +104,9 @@ TEST_F(CatalogueTest, SequencesExistAndStartPastTheRowsOfTheCatalogue)
 
 TEST_F(CatalogueTest, CodeTablesHoldTheirNames)
 {
-    EXPECT_EQ(Column("select FLDTYPE_NAME from FLDTYPE order by FLDTYPE_ID"),
-              QStringList({"pk", "string", "fk", "integer", "boolean", "num134", "num143", "num152", "date"}));
+    EXPECT_EQ(Column("select FLDTYPE_NAME || ' ' || FLDTYPE_CAPT from FLDTYPE order by FLDTYPE_ID"),
+              QStringList({"pk Ключ", "string Строка", "fk Ссылка", "integer Целое", "boolean Флаг",
+                           "num134 Число (13,4)", "num143 Число (14,3)", "num152 Число (15,2)", "date Дата"}));
     EXPECT_EQ(Column("select FKRULE_NAME from FKRULE order by FKRULE_ID"),
               QStringList({"NoAction", "Cascade", "SetNull"}));
     EXPECT_EQ(Column("select CTRLTYPE_NAME from CTRLTYPE order by CTRLTYPE_ID"),

@@ -125,24 +125,29 @@ struct TFieldCase {
     bool NotNull;
     int Size;
     const char* Statement;  // empty: none
-    bool StoredNotNull;
+    bool StoredNotNull;     // the field is required
+    bool ColumnNotNull;     // the column is NOT NULL
 };
 
 TEST_F(ObjSchemaTest, CreateFieldStatementsByType)
 {
     TObj* t = AddObject("T");
     const TFieldCase cases[] = {
-        {"s40", ftString, false, 40, "alter table T add S40 varchar(40) character set UTF8  collate UNICODE", false},
+        {"s40", ftString, false, 40, "alter table T add S40 varchar(40) character set UTF8  collate UNICODE", false,
+         false},
         {"S100", ftString, true, 100, "alter table T add S100 varchar(100) character set UTF8 not null collate UNICODE",
-         true},
-        {"Ref", ftFK, false, 0, "alter table T add REF FK ", false},
-        {"REF2", ftFK, true, 0, "alter table T add REF2 FK not null", true},
-        {"summa", ftInteger, false, 0, "alter table T add SUMMA INTEG ", false},
-        {"FLAG", ftBoolean, false, 0, "alter table T add FLAG BOOL", true},
-        {"N4", ftNum134, false, 0, "alter table T add N4 NUM134", true},
-        {"N3", ftNum143, false, 0, "alter table T add N3 NUM143", true},
-        {"N2", ftNum152, false, 0, "alter table T add N2 NUM152", true},
-        {"D", ftDate, true, 0, "alter table T add D DATEONLY not null", true},
+         true, true},
+        {"Ref", ftFK, false, 0, "alter table T add REF FK ", false, false},
+        {"REF2", ftFK, true, 0, "alter table T add REF2 FK not null", true, true},
+        {"summa", ftInteger, false, 0, "alter table T add SUMMA INTEG ", false, false},
+        // A flag is always required; an amount only when the developer asks,
+        // and its column takes NULL either way.
+        {"FLAG", ftBoolean, false, 0, "alter table T add FLAG BOOL", true, false},
+        {"N4", ftNum134, false, 0, "alter table T add N4 NUM134", false, false},
+        {"N3", ftNum143, false, 0, "alter table T add N3 NUM143", false, false},
+        {"N2", ftNum152, false, 0, "alter table T add N2 NUM152", false, false},
+        {"N2R", ftNum152, true, 0, "alter table T add N2R NUM152", true, false},
+        {"D", ftDate, true, 0, "alter table T add D DATEONLY not null", true, true},
     };
     for (const TFieldCase& c : cases) {
         Statements.clear();
@@ -157,7 +162,7 @@ TEST_F(ObjSchemaTest, CreateFieldStatementsByType)
         EXPECT_EQ(Scalar(QString("select FLD_NOTNULL from FLD where FLD_ID = %1").arg(f->Id)), c.StoredNotNull ? "1" : "0");
         EXPECT_EQ(Count(QString("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'T' and "
                                 "RDB$FIELD_NAME = '%1' and RDB$NULL_FLAG = 1").arg(f->Field)),
-                  c.NotNull && c.Type != ftBoolean ? 1 : 0);
+                  c.ColumnNotNull ? 1 : 0);
     }
     // An empty name takes the id; a virtual field has no column.
     Statements.clear();

@@ -60,17 +60,23 @@ const QStringList ConfTables{"OBJ", "FLD", "DEP", "TBL", "CARD", "DETBOOK", "FLD
 
 TEST_F(ConfContentTest, TheCodeTablesAreSystemReferenceBooksWithTheirKeySequences)
 {
-    for (const char* table : {"FLDTYPE", "FKRULE"}) {
-        SCOPED_TRACE(table);
-        TObj* obj = Obj(table);
+    // A field type reads by its caption, a delete rule by its name.
+    const struct {
+        const char* Table;
+        int Fields;
+        const char* Main;
+    } codes[] = {{"FLDTYPE", 3, "FLDTYPE_CAPT"}, {"FKRULE", 2, "FKRULE_NAME"}};
+    for (const auto& c : codes) {
+        SCOPED_TRACE(c.Table);
+        TObj* obj = Obj(c.Table);
         EXPECT_TRUE(obj->Meta);
         EXPECT_TRUE(obj->Sys);
         EXPECT_TRUE(obj->Ref);
-        ASSERT_EQ(obj->FldList->Count(), 2);
-        EXPECT_EQ(obj->FldList->GetPKFld(), Fld(table, QString(table) + "_ID"));
-        EXPECT_EQ(obj->FldList->GetMainFld(false), Fld(table, QString(table) + "_NAME"));
-        EXPECT_EQ(Fld(table, QString(table) + "_NAME")->FldType, ftString);
-        EXPECT_GT(obj->GetNewId(), Scalar(QString("select max(%1_ID) from %1").arg(table)).toInt());
+        ASSERT_EQ(obj->FldList->Count(), c.Fields);
+        EXPECT_EQ(obj->FldList->GetPKFld(), Fld(c.Table, QString(c.Table) + "_ID"));
+        EXPECT_EQ(obj->FldList->GetMainFld(false), Fld(c.Table, c.Main));
+        EXPECT_EQ(Fld(c.Table, c.Main)->FldType, ftString);
+        EXPECT_GT(obj->GetNewId(), Scalar(QString("select max(%1_ID) from %1").arg(c.Table)).toInt());
     }
     // The catalogue's own objects and fields are all system ones.
     for (const QString& table : ConfTables) {
@@ -490,6 +496,7 @@ QStringList Content(const QString& path)
                        "left join FLD F on F.FLD_ID = N.FLD_ID where O.OBJ_TABLE in " + tables + " order by 1");
     lines << db.Column("select trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where RDB$GENERATOR_NAME in "
                        "('FLDTYPE_ID', 'FKRULE_ID') order by 1");
+    lines << db.Column("select FLDTYPE_NAME || '|' || coalesce(FLDTYPE_CAPT, '-') from FLDTYPE order by 1");
     return lines;
 }
 
@@ -523,11 +530,32 @@ const QStringList& CreatedContent()
     return content;
 }
 
-// What a database made by an earlier version holds: the catalogue alone.
-void MakeBareCatalogue(const QString& path) { CreateCatalogueDatabase(path, "SYSDBA", QString()); }
+// What a database made by an earlier version holds: the catalogue alone,
+// without the captions of the field types.
+void MakeBareCatalogue(const QString& path)
+{
+    CreateCatalogueDatabase(path, "SYSDBA", QString());
+    TDbFile(path).Exec("alter table FLDTYPE drop FLDTYPE_CAPT");
+}
+
+// The content of the version before the captions of the field types: the
+// field types described by their codes, the grids showing the codes.
+void MakeContentWithoutTypeCaptions(const QString& path)
+{
+    ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);
+    TDbFile db(path);
+    const QString field = "(select F.FLD_ID from FLD F join OBJ O on O.OBJ_ID = F.OBJ_ID where "
+                          "O.OBJ_TABLE = 'FLDTYPE' and F.FLD_FIELD = '%1')";
+    db.Exec(QString("update TBLFLD set FLD_ID = %1 where FLD_ID = %2")
+                .arg(field.arg("FLDTYPE_NAME"), field.arg("FLDTYPE_CAPT")));
+    db.Exec(QString("update FLD set FLD_MAIN = 1, FLD_CAPT = 'Наименование' where FLD_ID = %1")
+                .arg(field.arg("FLDTYPE_NAME")));
+    db.Exec(QString("delete from FLD where FLD_ID = %1").arg(field.arg("FLDTYPE_CAPT")));
+    db.Exec("alter table FLDTYPE drop FLDTYPE_CAPT");
+}
 
 const QString AllAdded =
-    "добавлено: объекты FLDTYPE, FKRULE; "
+    "добавлено: столбцы FLDTYPE.FLDTYPE_CAPT; объекты FLDTYPE, FKRULE; "
     "связи FLD.FLDTYPE_ID → FLDTYPE, DEP.FKRULE_ID → FKRULE, FLD.DEP_ID_AGR → DEP, FLD.FLD_ID_AGR → FLD; "
     "последовательности FLDTYPE_ID, FKRULE_ID; "
     "таблицы OBJ «Obj», FLD «Fld» (OBJ_ID), DEP «ChildLink» (FLD_ID_PAR), DEP «ParentLink» (FLD_ID_CHI), "
@@ -561,6 +589,9 @@ TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
              BuildDemo(40);
          },
          AllAdded},
+        {"the content before the captions of field types", MakeContentWithoutTypeCaptions,
+         "добавлено: столбцы FLDTYPE.FLDTYPE_CAPT; поля FLDTYPE.FLDTYPE_CAPT; "
+         "типы полей по названиям в таблицах FLD «Fld» (OBJ_ID), FLD «AgrFld», FLDTYPE «FLDTYPE»"},
         {"a grid, a card and a filter deleted",
          [](const QString& path) {
              ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);

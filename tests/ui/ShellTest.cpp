@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -201,6 +202,19 @@ TEST_F(ShellTest, DeveloperModeTakesEffectAtTheNextLoginWhichClosesEveryWindow)
     EXPECT_EQ(MDIList->Count(), 0);
     EXPECT_GT(DataItems().size(), 4);
     EXPECT_TRUE(DataItems().contains("Города"));
+}
+
+// The first start, with nothing remembered, opens a frame of three quarters
+// of the screen in its middle: the configurator's six tabs fit.
+TEST_F(ShellTest, TheFirstStartTakesThreeQuartersOfTheScreenCentred)
+{
+    StartWith([](TLoginForm* d) { Ok(d, "tester"); });
+    const QRect work = Main->screen()->availableGeometry();
+    const QRect frame = Main->geometry();
+    EXPECT_NEAR(frame.width(), work.width() * 3 / 4, 1);
+    EXPECT_NEAR(frame.height(), work.height() * 3 / 4, 1);
+    EXPECT_NEAR(frame.center().x(), work.center().x(), 1);
+    EXPECT_NEAR(frame.center().y(), work.center().y(), 1);
 }
 
 TEST_F(ShellTest, ClosingTheMainWindowEndsTheSession)

@@ -125,6 +125,43 @@ TEST(Toolkit, MessageDlgAtReturnsTheButtonAndSitsOverTheControl)
     EXPECT_EQ(yesText.remove('&'), "Да");
 }
 
+// Every box the client shows names its buttons in Russian: "ОК" in Cyrillic
+// letters, as on the client's own dialogs, never the Latin "OK" of Qt's
+// translation.
+TEST(Toolkit, EveryBoxSaysOkInCyrillic)
+{
+    QWidget host;
+    host.resize(300, 200);
+    host.show();
+    ProcessEvents();
+    const struct {
+        const char* Name;
+        std::function<void()> Show;
+        QStringList Buttons;  // sorted, without accelerators
+    } cases[] = {
+        {"message box", [&] { MessageDlgAt("Сохранено", mtInformation, mbOK, &host); }, {"ОК"}},
+        {"message box with Cancel",
+         [&] { MessageDlgAt("Продолжить?", mtConfirmation, mbOK | mbCancel, &host); },
+         {"ОК", "Отмена"}},
+        {"error box", [] { ShowErrorBox("Ошибка"); }, {"ОК"}},
+        {"plain information box", [&] { QMessageBox::information(&host, "Сообщение", "Текст"); }, {"ОК"}},
+        {"input box", [&] { InputBox("Переименование", "Название", "", &host); }, {"ОК", "Отмена"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList buttons;
+        WhenModal([&](QWidget* w) {
+            for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+                if (b->isVisible())
+                    buttons << b->text().remove('&');
+            w->close();
+        });
+        c.Show();
+        buttons.sort();
+        EXPECT_EQ(buttons, c.Buttons);
+    }
+}
+
 TEST(Toolkit, ImageListHoldsFiveDistinctPictures)
 {
     QList<QImage> images;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QImage>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
@@ -345,6 +346,31 @@ TEST_F(WinTblTest, F5RefreshesAndDeveloperModeAddsClose)
     EXPECT_EQ(grid->Rows.Count(), 0);
     EXPECT_FALSE(grid->IBSQLSelect->Open());
     EXPECT_EQ(Buttons(*grid), "00000");
+}
+
+// Underscores and descenders sit at the bottom of the text: the row is tall
+// enough that they show above the grid line under it.
+TEST_F(WinTblTest, UnderscoresShowAboveTheRowLine)
+{
+    MakeGrid(Obj("CITY"), {Fld("CITY", "CITY_NAME")});
+    AddCities({"________"});
+    auto grid = OpenGrid(Obj("CITY"));
+    ASSERT_EQ(grid->Rows.Count(), 1);
+    grid->vt->setCurrentIndex(QModelIndex());
+    ProcessEvents();
+    const QImage shot = grid->vt->viewport()->grab().toImage();
+    // The underscores of the first row: a dark line at least half their
+    // width, on a pixel row above the row's grid line.
+    const QRect cell = grid->vt->visualRect(grid->Model()->index(0, 1));
+    const int lineWidth = grid->vt->fontMetrics().horizontalAdvance("________");
+    int longest = 0;
+    for (int y = cell.top(); y < cell.bottom(); ++y) {
+        int dark = 0;
+        for (int x = cell.left(); x < cell.right(); ++x)
+            dark += qGray(shot.pixel(x, y)) < 128;
+        longest = std::max(longest, dark);
+    }
+    EXPECT_GE(longest, lineWidth / 2) << "row height " << cell.height();
 }
 
 TEST_F(WinTblTest, PostedRowsAreReadByKey)

@@ -15,10 +15,12 @@ create table OBJ (
   OBJ_NOADD BOOL not null
 );
 
--- Field types, matched to the program's types by name.
+-- Field types, matched to the program's types by name; the caption is what
+-- users read.
 create table FLDTYPE (
   FLDTYPE_ID PK not null,
-  FLDTYPE_NAME varchar(31) not null
+  FLDTYPE_NAME varchar(31) not null,
+  FLDTYPE_CAPT varchar(31)
 );
 
 -- Delete rules of links, matched by name.

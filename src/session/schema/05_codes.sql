@@ -1,16 +1,17 @@
 -- Code tables. The system matches the names (case counts) to its own
--- enumerations, the ids are what the catalogue stores.
+-- enumerations, the ids are what the catalogue stores; users read the
+-- captions of field types.
 
 -- Field types.
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (1, 'pk');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (2, 'string');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (3, 'fk');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (4, 'integer');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (5, 'boolean');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (6, 'num134');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (7, 'num143');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (8, 'num152');
-insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME) values (9, 'date');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (1, 'pk', 'Ключ');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (2, 'string', 'Строка');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (3, 'fk', 'Ссылка');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (4, 'integer', 'Целое');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (5, 'boolean', 'Флаг');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (6, 'num134', 'Число (13,4)');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (7, 'num143', 'Число (14,3)');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (8, 'num152', 'Число (15,2)');
+insert into FLDTYPE (FLDTYPE_ID, FLDTYPE_NAME, FLDTYPE_CAPT) values (9, 'date', 'Дата');
 
 -- Delete rules of links.
 insert into FKRULE (FKRULE_ID, FKRULE_NAME) values (1, 'NoAction');
