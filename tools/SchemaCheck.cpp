@@ -2,6 +2,7 @@
 
 #include "ColumnFit.h"
 #include "Error.h"
+#include "FormulaRefs.h"
 #include "IBSQL.h"
 #include "Obj.h"
 #include "PhysSchema.h"
@@ -102,6 +103,39 @@ void CheckTotals(const TObj& obj, const TPhysSchema& schema, QStringList& out)
     }
 }
 
+// The object a link field points to; none when it is no link.
+const TObj* LinkedObj(const TFld& fld)
+{
+    if (fld.FKObj)
+        return fld.FKObj;
+    const TObjLink* link = fld.Obj->ParentList ? fld.Obj->ParentList->GetByFld(&fld) : nullptr;
+    return link ? link->ParentObj : nullptr;
+}
+
+// Formulas that name a field that does not exist: "F<id>" among the
+// object's fields, "F<id>.<sub>" among those of the object the link field
+// <id> points to.
+void CheckFormulas(const TObj& obj, QStringList& out)
+{
+    for (const auto& fld : *obj.FldList) {
+        if (fld->Formula.isEmpty())
+            continue;
+        for (const TFormulaRef& ref : FormulaRefs(fld->Formula)) {
+            const TFld* named = ref.FldId ? obj.FldList->GetFldById(ref.FldId) : nullptr;
+            QString missing;
+            if (!named) {
+                missing = QString("у объекта %1 нет такого поля").arg(obj.Table);
+            } else if (const TObj* linked = ref.Token.contains('.') ? LinkedObj(*named) : nullptr) {
+                if (!ref.SubId || !linked->FldList->GetFldById(ref.SubId))
+                    missing = QString("у объекта %1 нет такого поля").arg(linked->Table);
+            }
+            if (!missing.isEmpty())
+                out << QString("%1.%2: формула «%3» называет поле %4, а %5")
+                           .arg(obj.Table, fld->Field, fld->Formula, ref.Token, missing);
+        }
+    }
+}
+
 // Catalogue rows that name a field, link or type that is not there. The
 // nodes of column, control and filter trees have no foreign key of their own.
 void CheckDanglingRows(QStringList& out)
@@ -172,6 +206,7 @@ QStringList CheckSchema()
     for (const auto& obj : *ObjList) {
         CheckAgrTriggers(*obj, out);
         CheckTotals(*obj, schema, out);
+        CheckFormulas(*obj, out);
     }
     CheckDanglingRows(out);
     return out;
