@@ -17,6 +17,7 @@
 #include "WinAtrConf.h"
 #include "WinCardConf.h"
 #include "WinDetCheckList.h"
+#include "WinToolBar.h"
 #include "WinTree.h"
 
 #include <QLabel>
@@ -24,7 +25,11 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -325,7 +330,6 @@ void TConfig::Build()
     split->addWidget(LeftPages);
     split->addWidget(RightPages);
     split->setStretchFactor(1, 1);
-    split->setSizes({LeftWidth, 800});
 
     // The objects, on the left.
     QSplitter* objects = StackPage(LeftPages, objObj->Capt);
@@ -390,7 +394,18 @@ void TConfig::Build()
     books->addWidget(WinDetCheckList->Panel);
     FitStack(books);
 
+    // The objects pane wide enough for every button of its toolbar.
+    const QMargins margins = LeftPages->contentsMargins();
+    const int toolBarWidth = WinTblObj->WinToolBar->ToolBar->sizeHint().width() + margins.left() + margins.right() + 16;
+    split->setSizes({std::max(LeftWidth, toolBarWidth), 800});
+
     WinTblObj->Open();
+    // Once the window is up, its first object is chosen, so that the tabs
+    // show its fields without a click.
+    QTimer::singleShot(0, Form, [this] {
+        if (WinTblObj && WinTblObj->FocusedRecId().IsNull())
+            WinTblObj->FocusRow(0);
+    });
 }
 
 TConfig::~TConfig()

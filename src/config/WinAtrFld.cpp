@@ -409,6 +409,10 @@ void TWinAtrFld::PostNew()
             link->CreateLink();
         }
         JoinDefaultViews(fld.get());
+        // A link made by its field gets the same views as one made on the
+        // parent's links: a grid of the child's fields, a detail book.
+        if (link)
+            AddLinkViews(link.get());
         change.Commit();
     } catch (...) {
         // Rolled back. An id and a name drawn for the field stay on the card,

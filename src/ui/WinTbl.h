@@ -89,6 +89,8 @@ public:
     // Fetches every remaining row; nothing when the select is not open.
     void GotoEnd();
     Variant FocusedRecId() const;
+    // Makes the row at that position the current one (past the end: none).
+    void FocusRow(int AIndex);
     // Whether the grid's statements read the object's table: its own object,
     // or one whose fields its columns show through links.
     bool Reads(const TObj* AObj) const;
@@ -187,7 +189,6 @@ protected:
     void RefreshAfterDetails(TWinCard& ACard);
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     int FocusedIndex() const;
-    void FocusRow(int AIndex);
     // A heading clicked: ascending, descending, then the definition's order.
     void HeaderClicked(int AColumn);
     // Runs the search typed so far, if it is not the one in force.

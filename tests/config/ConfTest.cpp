@@ -12,6 +12,7 @@
 #include "MDI.h"
 #include "MainForm.h"
 #include "Session.h"
+#include "WinToolBar.h"
 #include "WinCardConf.h"
 #include "WinDetCheckList.h"
 #include "WinTree.h"
@@ -59,7 +60,8 @@ private:
 
 TEST_F(ConfWindowTest, TabsAreCaptionedFromTheCatalogueAndOnlyTheObjectsGridOpens)
 {
-    OpenConfig();
+    // As constructed, before the window has taken an event.
+    Config = std::make_unique<TConfig>(Area.get());
     EXPECT_EQ(Config->Form->windowTitle(), "Конфигуратор");
     ASSERT_EQ(Config->LeftPages->count(), 1);
     EXPECT_EQ(Config->LeftPages->tabText(0), ObjObj->Capt);
@@ -99,14 +101,25 @@ TEST_F(ConfWindowTest, TabsAreCaptionedFromTheCatalogueAndOnlyTheObjectsGridOpen
     EXPECT_TRUE(TreeDump(Config->TblTreeChild->vt).isEmpty());
     EXPECT_TRUE(TreeDump(Config->WinDetCheckList->vt).isEmpty());
     EXPECT_EQ(Config->WinCardConf->ConfWinCard, nullptr);
+
+    // Once the window is up, its first object is chosen and its fields show.
+    ProcessEvents();
+    ASSERT_FALSE(Config->WinTblObj->FocusedRecId().IsNull());
+    EXPECT_EQ(Config->WinTblObj->vt->currentIndex().row(), 0);
+    EXPECT_TRUE(IsOpen(*Config->WinTblFld));
+    EXPECT_GT(Config->WinTblFld->vt->model()->rowCount(), 0);
 }
 
-// The objects on the left, 200 wide; on the right the grids over the
+// The objects on the left, 200 wide or as wide as their toolbar needs; on the right the grids over the
 // editors at their given heights, each tab as it is first shown.
 TEST_F(ConfWindowTest, PartsHaveTheirGivenSizes)
 {
     OpenConfig();
-    EXPECT_EQ(Config->LeftPages->width(), 200);
+    EXPECT_GE(Config->LeftPages->width(), 200);
+    // Every button of the objects' toolbar in sight, none in its overflow.
+    TWinToolBar& bar = *Config->WinTblObj->WinToolBar;
+    for (int i = 0; i < bar.Count(); ++i)
+        EXPECT_TRUE(bar[i]->Btn->isVisible()) << bar[i]->Capt().toStdString();
     const std::pair<TWinTbl*, int> heights[] = {{Config->WinTblDepChildObj.get(), 150},
                                                 {Config->WinTblChildTbl.get(), 100},
                                                 {Config->WinTblCard.get(), 100},

@@ -119,7 +119,16 @@ TEST_F(DefaultViewsTest, ANewObjectsFieldsJoinItsDefaultGridAndCardAndNoCaptionO
 
     NewField(goods, "string", "goods_name", "Название", [](QDialog* form) { Retype(EditorOf(form, "Размер"), "40"); });
     NewField(goods, "num152", "goods_price", "Цена");
+    const QString custBooks =
+        QString("select count(*) from DETBOOK where OBJ_ID = %1 and DETBOOK_DEFAULT = 1").arg(Cust->Id);
+    ASSERT_EQ(Scalar(custBooks), "0");
     NewField(goods, "fk", "cust_id", "Поставщик", [](QDialog* form) { Pick(EditorOf(form, "Ссылка на объект"), "CUST"); });
+    // A link made by its field gets what a link made on the parent's links
+    // gets: a grid of the child's other fields, and a detail book.
+    TObjLink* supplier = goods->ParentList->GetByFld(Fld("GOODS", "CUST_ID"));
+    ASSERT_NE(supplier, nullptr);
+    EXPECT_EQ(GridColumns(goods, supplier), QStringList({"GOODS_ID", "GOODS_NAME", "GOODS_PRICE"}));
+    EXPECT_EQ(Scalar(custBooks), "1");
     // A caption longer than the editors' column leaves room for.
     NewField(goods, "date", "goods_date", "Дата последнего поступления на склад");
     NewField(goods, "boolean", "goods_ok", "Проверено");
