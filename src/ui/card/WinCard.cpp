@@ -1,11 +1,13 @@
 #include "WinCard.h"
 
+#include "CardHook.h"
 #include "Error.h"
 #include "Format.h"
 #include "MetaChange.h"
 #include "Obj.h"
 #include "Session.h"
 #include "Toolkit.h"
+#include "WinCtrl.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -15,6 +17,7 @@
 #include <QShortcut>
 #include <QTabWidget>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -417,4 +420,48 @@ void TWinCard::AggregateRefresh()
     DetailChanged = true;
     WinAtr->UpdateArgFlieds();
     DebMsg("Обновили суммирующие поля");
+}
+
+namespace {
+
+// The card a grid asked for, shown modally; the handlers in the order the
+// grid has always set them.
+TCardOutcome ShowGridCard(const TCardRequest& ARequest)
+{
+    TWinCard card(ARequest.Owner, ARequest.Position, nullptr);
+    if (!ARequest.CardName.isEmpty())
+        card.InitByName(ARequest.Obj, ARequest.CardName);
+    else
+        card.InitByUser(ARequest.Obj, UserId);
+    card.WinAtr->SetInfo(ARequest.Info);
+    card.OnWinCardAfterPost = ARequest.Handlers.AfterPost;
+    if (ARequest.RecId) {
+        card.SetRecId(*ARequest.RecId);
+    } else {
+        if (ARequest.ParentLink)
+            card.WinAtr->InitParentValues(ARequest.ParentLink, ARequest.ParentId);
+        card.WinAtr->InitDefaultValues();
+        card.OnBeforePost = ARequest.Handlers.BeforePost;
+        card.OnWinCardOkClick = ARequest.Handlers.OkClick;
+        card.OnBeforeCommit = ARequest.Handlers.BeforeCommit;
+        card.OnAfterCommit = ARequest.Handlers.AfterCommit;
+    }
+    card.ShowModalCard();
+    return {card.DetailChanged, card.WinAtr->NewCard, card.WinAtr->RecId()};
+}
+
+std::optional<Variant> CardEditorValue(TWinCard* ACard, TFld* AFld)
+{
+    TWinCtrl* editor = ACard && ACard->WinAtr ? ACard->WinAtr->GetWinCtrlByFld(AFld) : nullptr;
+    if (!editor)
+        return std::nullopt;
+    return editor->GetValue();
+}
+
+}  // namespace
+
+void RegisterGridCards()
+{
+    CardHook().Show = ShowGridCard;
+    CardHook().EditorValue = CardEditorValue;
 }

@@ -129,3 +129,7 @@ private:
     void NewDetail();
     void AggregateRefresh();
 };
+
+// Fills the grid's card hook: the cards grids open are these windows.
+// Called once at start, before a grid opens a card.
+void RegisterGridCards();

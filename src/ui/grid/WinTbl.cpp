@@ -1,6 +1,5 @@
 #include "WinTbl.h"
 
-#include "BusyRun.h"
 #include "CsvExport.h"
 #include "Error.h"
 #include "Filter.h"
@@ -14,8 +13,6 @@
 #include "Tbl.h"
 #include "TblModel.h"
 #include "Toolkit.h"
-#include "WinAtr.h"
-#include "WinCard.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -32,6 +29,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+TCardHook& CardHook()
+{
+    static TCardHook hook;
+    return hook;
+}
 
 namespace {
 
@@ -152,15 +155,6 @@ protected:
 
 private:
     std::function<bool(QKeyEvent*)> FHandler;
-};
-
-// The wait cursor while a select sorts or searches a big table.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 constexpr int SearchDelayMs = 300;
@@ -537,57 +531,59 @@ void TWinTbl::AddClick()
 {
     if (OnAddClick)
         OnAddClick();
-    TWinCard card(Owner, vt, nullptr);
-    InitCard(card);
-    if (Tbl->ObjLink)
-        card.WinAtr->InitParentValues(Tbl->ObjLink, ParentId());
-    card.WinAtr->InitDefaultValues();
-    card.OnBeforePost = [this](TWinCard* c, bool ANewCard, bool& ASkipPost) { CardBeforePost(c, ANewCard, ASkipPost); };
-    card.OnWinCardOkClick = [this](TWinCard* c) { CardOkClick(c); };
-    card.OnBeforeCommit = [this](TWinCard* c, bool& DoAction) { CardBeforeCommit(c, DoAction); };
-    card.OnAfterCommit = [this](TWinCard* c) { CardAfterCommit(c); };
-    ShowCard(card);
+    TCardRequest request = CardRequest();
+    if (Tbl->ObjLink) {
+        request.ParentLink = Tbl->ObjLink;
+        request.ParentId = ParentId();
+    }
+    request.Handlers.BeforePost = [this](TWinCard* c, bool ANewCard, bool& ASkipPost) {
+        CardBeforePost(c, ANewCard, ASkipPost);
+    };
+    request.Handlers.OkClick = [this](TWinCard* c) { CardOkClick(c); };
+    request.Handlers.BeforeCommit = [this](TWinCard* c, bool& DoAction) { CardBeforeCommit(c, DoAction); };
+    request.Handlers.AfterCommit = [this](TWinCard* c) { CardAfterCommit(c); };
+    ShowCard(request);
 }
 
 void TWinTbl::EditClick()
 {
     if (FocusedIndex() < 0 || FocusedRecId().IsNull())
         return;
-    const int id = FocusedRecId().AsInteger();
-    TWinCard card(Owner, vt, nullptr);
-    InitCard(card);
-    card.SetRecId(id);
-    ShowCard(card);
+    TCardRequest request = CardRequest();
+    request.RecId = FocusedRecId().AsInteger();
+    ShowCard(request);
 }
 
-void TWinTbl::InitCard(TWinCard& ACard)
+TCardRequest TWinTbl::CardRequest()
 {
-    const QString name = GetCardName();
-    if (!name.isEmpty())
-        ACard.InitByName(Tbl->Obj, name);
-    else
-        ACard.InitByUser(Tbl->Obj, UserId);
-    ACard.WinAtr->SetInfo(Info);
-    ACard.OnWinCardAfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
+    TCardRequest request;
+    request.Owner = Owner;
+    request.Position = vt;
+    request.Obj = Tbl->Obj;
+    request.CardName = GetCardName();
+    request.Info = Info;
+    request.Handlers.AfterPost = [this](TWinCard* c, bool ANewCard, int AId) { DoPost(c, ANewCard, AId); };
+    return request;
 }
 
-void TWinTbl::ShowCard(TWinCard& ACard)
+void TWinTbl::ShowCard(const TCardRequest& ARequest)
 {
-    ACard.ShowModalCard();
-    RefreshAfterDetails(ACard);
+    if (!CardHook().Show)
+        throw Error("Карточки записей не подключены");
+    RefreshAfterDetails(CardHook().Show(ARequest));
     if (OnAfterChange)
         OnAfterChange(this);
 }
 
-void TWinTbl::RefreshAfterDetails(TWinCard& ACard)
+void TWinTbl::RefreshAfterDetails(const TCardOutcome& AOutcome)
 {
     // Detail rows written under the card move the record's totals in the
     // database, also when the card itself was cancelled.
-    if (!ACard.DetailChanged || ACard.WinAtr->NewCard)
+    if (!AOutcome.DetailChanged || AOutcome.NewCard)
         return;
     const int focused = FocusedIndex();
-    if (focused >= 0 && Rows.Value(focused, 0) == Variant(ACard.WinAtr->RecId()))
-        RefreshRow(focused, ACard.WinAtr->RecId());
+    if (focused >= 0 && Rows.Value(focused, 0) == Variant(AOutcome.RecId))
+        RefreshRow(focused, AOutcome.RecId);
 }
 
 void TWinTbl::DoPost(TWinCard* Sender, bool ANewCard, int AId)
@@ -645,10 +641,12 @@ void TWinTbl::FillRowFromCard(TWinCard* ACard, int AIndex, int AId)
             values[i] = Variant(AId);
             continue;
         }
-        TWinCtrl* editor = ACard && ACard->WinAtr && sf.Index == ownAlias ? ACard->WinAtr->GetWinCtrlByFld(fld) : nullptr;
-        if (!editor)
+        if (!ACard || sf.Index != ownAlias || !CardHook().EditorValue)
             continue;
-        Variant v = editor->GetValue();
+        const std::optional<Variant> shown = CardHook().EditorValue(ACard, fld);
+        if (!shown)
+            continue;
+        Variant v = *shown;
         if (fld->FldType == ftBoolean)
             v = Variant(QString(v.AsBoolean() ? "да" : ""));
         else if (fld->FldType == ftDate && !v.IsNull())
@@ -752,175 +750,6 @@ QString TWinTbl::GetCardName() { return QString(); }
 TWinToolBtn* TWinTbl::AddToolBtn(const QString& ACapt, TNotifyEvent AOnClick)
 {
     return WinToolBar->AddBtn(ACapt, std::move(AOnClick));
-}
-
-// ---------------------------------------------------------------------------
-// Sort and search
-
-int TWinTbl::SortColumn() const { return TblSql->SortColumn; }
-
-bool TWinTbl::SortDescending() const { return TblSql->SortDescending; }
-
-QString TWinTbl::SearchText() const { return TblSql->SearchText; }
-
-void TWinTbl::SortBy(int AColumn, bool ADescending)
-{
-    ChangeSelect(AColumn, AColumn >= 0 && ADescending, TblSql->SearchText);
-}
-
-void TWinTbl::Search(const QString& AText)
-{
-    const QString text = AText.trimmed();
-    if (text != TblSql->SearchText)
-        ChangeSelect(TblSql->SortColumn, TblSql->SortDescending, text);
-}
-
-void TWinTbl::HeaderClicked(int AColumn)
-{
-    if (AColumn != TblSql->SortColumn)
-        SortBy(AColumn, false);
-    else if (!TblSql->SortDescending)
-        SortBy(AColumn, true);
-    else
-        SortBy(-1, false);
-}
-
-void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch)
-{
-    if (FSelectRunning)
-        return;  // one select at a time
-    const int oldColumn = TblSql->SortColumn;
-    const bool oldDescending = TblSql->SortDescending;
-    const QString oldSearch = TblSql->SearchText;
-    auto state = [this](int column, bool descending, const QString& search) {
-        TblSql->SortColumn = column;
-        TblSql->SortDescending = descending;
-        TblSql->SearchText = search;
-    };
-    // The new select runs in a statement of its own: until it has its first
-    // row the grid keeps its rows and its cursor, and a cancel or a failure
-    // leaves the grid as it was.
-    if (!FNextSelect)
-        FNextSelect = NewIBSQL();
-    try {
-        state(AColumn, ADescending, ASearch);
-        TblSql->SetSelectSQL(FNextSelect->SQL);
-        TWaitCursor wait;
-        if (RunSelectBusy(*FNextSelect)) {
-            std::swap(IBSQLSelect, FNextSelect);
-            FNextSelect->Close();
-            ClearRows();
-            FetchRow();
-            UpdateButtons();
-        } else {
-            state(oldColumn, oldDescending, oldSearch);
-        }
-    } catch (...) {
-        state(oldColumn, oldDescending, oldSearch);
-        ShowSelectState();
-        throw;
-    }
-    ShowSelectState();
-}
-
-bool TWinTbl::RunSelectBusy(TIBSQL& ASelect)
-{
-    ShowSelectDebug(ASelect);
-    for (const auto& [name, value] : FSelectParams)
-        ASelect.ParamByName(name).SetAsVariant(value);
-    TblSql->SetParams(ASelect, stSelect);
-    FSelectRunning = true;
-    struct TRunning {
-        bool& Flag;
-        ~TRunning() { Flag = false; }
-    } running{FSelectRunning};
-    TIBDatabase* database = ASelect.Database();
-    return RunBusy(
-        vt->window(), "Сервер сортирует и отбирает строки…", [&ASelect] { ASelect.ExecQuery(); },
-        [database] { Guard([database] { database->CancelOperation(); }); });
-}
-
-void TWinTbl::ShowSelectState()
-{
-    QHeaderView* header = vt->header();
-    header->setSortIndicatorShown(TblSql->SortColumn >= 0);
-    header->setSortIndicator(TblSql->SortColumn,
-                             TblSql->SortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    const QString& text = TblSql->SearchText;
-    lbSearch->setText(text.isEmpty() ? QString() : QString("Поиск: «%1»").arg(text));
-    lbSearch->setVisible(!text.isEmpty());
-    if (!text.isEmpty())
-        SearchBar->show();
-    if (OnSelectState)
-        OnSelectState();
-}
-
-void TWinTbl::ShowSearch()
-{
-    SearchBar->show();
-    edSearch->setFocus();
-    edSearch->selectAll();
-}
-
-void TWinTbl::ApplySearch()
-{
-    SearchTimer->stop();
-    Search(edSearch->text());
-}
-
-bool TWinTbl::SearchKeyDown(QKeyEvent* AEvent)
-{
-    switch (AEvent->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        // The grid moves; the focus stays in the line. Rows of a search
-        // still waiting would replace the ones moved in.
-        if (SearchTimer->isActive())
-            ApplySearch();
-        QKeyEvent copy(QEvent::KeyPress, AEvent->key(), AEvent->modifiers());
-        QCoreApplication::sendEvent(vt, &copy);
-        return true;
-    }
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ApplySearch();
-        if (OnSearchReturn)
-            OnSearchReturn();
-        return true;
-    case Qt::Key_Escape:
-        SearchTimer->stop();
-        if (OnSearchEscape) {
-            OnSearchEscape();
-            return true;
-        }
-        edSearch->blockSignals(true);
-        edSearch->clear();
-        edSearch->blockSignals(false);
-        Search(QString());
-        SearchBar->hide();
-        vt->setFocus();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void TWinTbl::BindSelect(TIBSQL& AIBSQL) const
-{
-    AIBSQL.SQL = IBSQLSelect->SQL;
-    TblSql->SetParams(AIBSQL, stSelect);
-}
-
-void TWinTbl::PresetSort(int AColumn, bool ADescending)
-{
-    if (AColumn >= int(TblSql->SelectFldList.size()))
-        return;
-    TblSql->SortColumn = std::max(AColumn, -1);
-    TblSql->SortDescending = TblSql->SortColumn >= 0 && ADescending;
-    TblSql->SetSelectSQL(IBSQLSelect->SQL);
-    ShowSelectState();
 }
 
 QStringList TWinTbl::ColumnKeys() const

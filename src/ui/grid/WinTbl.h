@@ -6,6 +6,7 @@
 // are re-read by key after a post. A click on a column heading sorts the
 // rows on the server; Ctrl+F opens a search line that narrows them there.
 
+#include "CardHook.h"
 #include "Obj.h"
 #include "RowStore.h"
 #include "Toolkit.h"
@@ -180,13 +181,13 @@ protected:
     // Puts what the card just posted into the row at index: the key and
     // the columns of the grid's own table that the card has editors for.
     void FillRowFromCard(TWinCard* ACard, int AIndex, int AId);
-    // Loads the grid's card for its object (GetCardName, else the user's)
-    // and gives it the grid's context and after-post handler.
-    void InitCard(TWinCard& ACard);
+    // The grid's card for its object (GetCardName, else the user's), with
+    // the grid's context and after-post handler.
+    TCardRequest CardRequest();
     // Shows the card modally; then the grid follows what it changed.
-    void ShowCard(TWinCard& ACard);
+    void ShowCard(const TCardRequest& ARequest);
     // Re-reads the card's row after its detail grids changed rows.
-    void RefreshAfterDetails(TWinCard& ACard);
+    void RefreshAfterDetails(const TCardOutcome& AOutcome);
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     int FocusedIndex() const;
     // A heading clicked: ascending, descending, then the definition's order.

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Toolkit.h"
+#include "WinCard.h"
 
 #include <QSocketNotifier>
 
@@ -22,7 +23,8 @@ void OnTerminationSignal(int sig)
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+// The rooms wired together: the grids open the card room's windows.
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) { RegisterGridCards(); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -62,21 +62,6 @@ private:
     int FBottomGap;
 };
 
-// A message box that centres itself over a control once its final size is
-// known (the box sizes itself while it is being shown).
-class TPositionedMessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-    QWidget* Control = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        CenterForm(Control, this);
-    }
-};
-
 // Lays out the aligned children of one parent, in the order they were aligned.
 class TAlignLayout : public QObject {
 public:
@@ -208,12 +193,6 @@ private:
     QPushButton* FButton;
 };
 
-QScreen* ScreenOf(QWidget* w)
-{
-    QScreen* s = w ? w->screen() : nullptr;
-    return s ? s : QGuiApplication::primaryScreen();
-}
-
 QPixmap DrawImage(int index)
 {
     QPixmap pm(16, 16);
@@ -313,81 +292,6 @@ void CreateOkCancel(QWidget* panel, QPushButton*& ok, QPushButton*& cancel)
     new TEscapeClicks(cancel);
 }
 
-void CenterForm(QWidget* control, QWidget* form)
-{
-    const QSize size = form->frameGeometry().size();
-    if (!control) {
-        QWidget* owner = form->parentWidget() ? form->parentWidget()->window() : nullptr;
-        const QRect area = owner ? owner->frameGeometry() : ScreenOf(form)->availableGeometry();
-        form->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
-        return;
-    }
-    QPoint p = control->pos();
-    if (control->parentWidget() && !control->isWindow())
-        p = control->parentWidget()->mapToGlobal(p);
-    int left = p.x() + control->width() / 2 - size.width() / 2;
-    int top = p.y() + control->height() / 2 - size.height() / 2;
-    const QRect work = ScreenOf(control)->availableGeometry();
-    if (left < 0)
-        left = 0;
-    if (left + size.width() > work.width())
-        left = work.width() - size.width();
-    if (top < 0)
-        top = 0;
-    if (top + size.height() > work.height())
-        top = work.height() - size.height();
-    form->move(left, top);
-}
-
-int MessageDlgAt(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, QWidget* control)
-{
-    static const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
-                                              QMessageBox::Question};
-    TPositionedMessageBox box(control ? control->window() : nullptr);
-    box.Control = control;
-    box.setIcon(Icons[type]);
-    box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(text);
-    struct TMap {
-        TMsgDlgBtn Btn;
-        QMessageBox::StandardButton Std;
-        int Result;
-    };
-    static const TMap Map[] = {{mbYes, QMessageBox::Yes, mrYes},
-                               {mbNo, QMessageBox::No, mrNo},
-                               {mbOK, QMessageBox::Ok, mrOk},
-                               {mbCancel, QMessageBox::Cancel, mrCancel}};
-    QMessageBox::StandardButtons std;
-    for (const TMap& m : Map)
-        if (buttons & m.Btn)
-            std |= m.Std;
-    box.setStandardButtons(std);
-    const int pressed = box.exec();
-    for (const TMap& m : Map)
-        if (pressed == m.Std)
-            return m.Result;
-    return mrCancel;  // closed by Escape or the window's button
-}
-
-void ShowErrorBox(const QString& text)
-{
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
-}
-
-void Guard(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const TAbort&) {
-    } catch (const Error& e) {
-        ShowErrorBox(e.Message());
-    } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromUtf8(e.what()));
-    }
-}
-
 QIcon ImageListIcon(int index)
 {
     // Drawn once per application and freed with it.
@@ -432,43 +336,6 @@ void SetupApplicationFont(QApplication& app)
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     app.setFont(font);
-}
-
-namespace {
-
-// Qt's Russian texts leave the standard button "OK" in Latin letters; this
-// translator, asked before them, gives the Cyrillic "ОК" of the client's own
-// dialogs to every message box, input box and button box.
-class TCyrillicOkTranslator : public QTranslator {
-public:
-    using QTranslator::QTranslator;
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char* disambiguation,
-                      int n) const override
-    {
-        const QByteArrayView source(sourceText ? sourceText : "");
-        if (source == "OK")
-            return "ОК";
-        if (source == "&OK")
-            return "&ОК";
-        return QTranslator::translate(context, sourceText, disambiguation, n);
-    }
-};
-
-}  // namespace
-
-bool LoadRussianTranslation(QApplication& app)
-{
-    // Installed last, asked first.
-    auto* translator = new QTranslator(&app);
-    const bool loaded = translator->load(QLocale(QLocale::Russian), "qtbase", "_",
-                                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    if (loaded)
-        app.installTranslator(translator);
-    else
-        delete translator;
-    app.installTranslator(new TCyrillicOkTranslator(&app));
-    return loaded;
 }
 
 TButtonedEdit::TButtonedEdit(QWidget* parent) : QLineEdit(parent)
@@ -539,20 +406,6 @@ QAction* AddMenuItem(QMenu& menu, const QString& capt, std::function<void()> onC
     return item;
 }
 
-std::optional<QString> InputBox(const QString& caption, const QString& prompt, const QString& value, QWidget* parent)
-{
-    QInputDialog box(parent ? parent->window() : QApplication::activeWindow());
-    box.setInputMode(QInputDialog::TextInput);
-    box.setWindowTitle(caption);
-    box.setLabelText(prompt);
-    box.setTextValue(value);
-    if (auto* edit = box.findChild<QLineEdit*>())
-        edit->setAccessibleName(prompt);
-    if (box.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return box.textValue();
-}
-
 QSplitter* NewSplitter(Qt::Orientation orientation, QWidget* parent)
 {
     auto* splitter = new QSplitter(orientation, parent);
@@ -560,147 +413,4 @@ QSplitter* NewSplitter(Qt::Orientation orientation, QWidget* parent)
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(6);
     return splitter;
-}
-
-namespace {
-
-// The request PostFormActivation posts to an embedded form.
-class TFormActivationEvent : public QEvent {
-public:
-    explicit TFormActivationEvent(bool active) : QEvent(Type()), Active(active) {}
-    static QEvent::Type Type()
-    {
-        static const auto type = QEvent::Type(QEvent::registerEventType());
-        return type;
-    }
-    bool Active;
-};
-
-// The frame's parts around the form: the free margin, the border and the
-// title bar.
-constexpr int FrameMargin = 8;
-constexpr int FrameBorder = 4;
-constexpr int FrameTitle = 22;
-
-}  // namespace
-
-TFormFrame::TFormFrame(QWidget* form, QWidget* parent) : QWidget(parent), FForm(form)
-{
-    form->setParent(this);
-    form->setWindowFlags(Qt::Widget);
-    form->setAutoFillBackground(true);
-    form->move(FrameMargin + FrameBorder, FrameMargin + FrameBorder + FrameTitle);
-    form->installEventFilter(this);
-    Fit();
-}
-
-QSize TFormFrame::sizeHint() const { return size(); }
-
-void TFormFrame::Fit()
-{
-    resize(FForm->width() + 2 * (FrameMargin + FrameBorder),
-           FForm->height() + 2 * (FrameMargin + FrameBorder) + FrameTitle);
-}
-
-bool TFormFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != FForm)
-        return false;
-    if (event->type() == TFormActivationEvent::Type()) {
-        FActive = static_cast<TFormActivationEvent*>(event)->Active;
-        update();
-        return true;
-    }
-    if (event->type() == QEvent::Resize)
-        Fit();
-    else if (event->type() == QEvent::WindowTitleChange)
-        update();
-    return false;
-}
-
-void TFormFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const QRect window = rect().adjusted(FrameMargin, FrameMargin, -FrameMargin, -FrameMargin);
-    const QPalette::ColorGroup group = FActive ? QPalette::Active : QPalette::Disabled;
-    const QColor face = FActive ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xb4, 0xb4, 0xb4);
-    p.fillRect(window, face);
-    p.setPen(face.darker(140));
-    p.drawRect(window.adjusted(0, 0, -1, -1));
-    QRect title(window.left() + FrameBorder, window.top() + FrameBorder / 2, window.width() - 2 * FrameBorder,
-                FrameTitle + FrameBorder / 2);
-    QFont bold = font();
-    bold.setBold(true);
-    p.setFont(bold);
-    p.setPen(FActive ? palette().color(group, QPalette::HighlightedText) : QColor(0x50, 0x50, 0x50));
-    p.drawText(title.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               p.fontMetrics().elidedText(FForm->windowTitle(), Qt::ElideRight, title.width() - 8));
-}
-
-TMarkFrame::TMarkFrame()
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    hide();
-}
-
-void TMarkFrame::SetTarget(QWidget* target)
-{
-    if (FTarget)
-        FTarget->removeEventFilter(this);
-    FTarget = target;
-    if (!target || !target->parentWidget()) {
-        hide();
-        return;
-    }
-    if (parentWidget() != target->parentWidget())
-        setParent(target->parentWidget());
-    target->installEventFilter(this);
-    Place();
-}
-
-void TMarkFrame::Place()
-{
-    if (!FTarget || !FTarget->isVisible()) {
-        hide();
-        return;
-    }
-    constexpr int Gap = 2;
-    setGeometry(FTarget->geometry().adjusted(-Gap, -Gap, Gap, Gap));
-    raise();
-    show();
-}
-
-bool TMarkFrame::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == FTarget && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
-                               event->type() == QEvent::Show || event->type() == QEvent::Hide))
-        Place();
-    return false;
-}
-
-void TMarkFrame::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
-    pen.setStyle(Qt::DashLine);
-    p.setPen(pen);
-    p.drawRect(rect().adjusted(1, 1, -1, -1));
-}
-
-TFormFrame* EmbedForm(QWidget* form, QWidget* parent)
-{
-    auto* frame = new TFormFrame(form, nullptr);
-    if (auto* area = qobject_cast<QScrollArea*>(parent))
-        area->setWidget(frame);
-    else
-        frame->setParent(parent);
-    frame->show();
-    return frame;
-}
-
-void PostFormActivation(QWidget* form, bool active)
-{
-    QCoreApplication::postEvent(form, new TFormActivationEvent(active));
 }
