@@ -202,8 +202,9 @@ TEST_P(CatalogueChangeTest, HoldersKeepStepWithTheDelete)
 
     if (c.Holder == hoDataWindow || c.Holder == hoFilter)
         OpenData(capt);
-    if (c.Holder == hoDataWindow)
+    if (c.Holder == hoDataWindow) {
         ASSERT_NE(DataWindow(table), nullptr);
+    }
     if (c.Holder == hoDesigner) {
         const QString owner = c.Gone == goLink ? "DOC" : table;
         Focus(*config, *config->WinTblObj, owner);
@@ -240,17 +241,19 @@ TEST_P(CatalogueChangeTest, HoldersKeepStepWithTheDelete)
     } else {
         EXPECT_TRUE(answers.Errors.isEmpty()) << answers.Errors.join("\n").toStdString();
         EXPECT_EQ(answers.Questions.size(), 1);
-        if (c.Gone == goObj)
+        if (c.Gone == goObj) {
             EXPECT_EQ(obj, nullptr);
-        else if (c.Gone == goFld)
+        } else if (c.Gone == goFld) {
             EXPECT_EQ(obj->FldList->GetFldByFldName(field), nullptr);
-        else
+        } else {
             EXPECT_EQ(obj->FldList->GetFldByFldName("DOC_ID"), nullptr);
+        }
         // Data windows reading the table were closed first, and said so.
         EXPECT_EQ(DataWindow(table), nullptr);
-        if (c.Holder == hoDataWindow && c.Gone != goObj)
+        if (c.Holder == hoDataWindow && c.Gone != goObj) {
             EXPECT_TRUE(Main->statusBar()->currentMessage().startsWith("Закрыто окно «" + capt + "»"))
                 << Main->statusBar()->currentMessage().toStdString();
+        }
         if (c.Gone == goObj && QString(table) == "NOTE") {
             // Rows were lost: the login's first such delete made a backup
             // first, named in the question, and every row comes back from it.

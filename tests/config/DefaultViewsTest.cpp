@@ -154,8 +154,9 @@ TEST_F(DefaultViewsTest, ANewObjectsFieldsJoinItsDefaultGridAndCardAndNoCaptionO
         EXPECT_LT(std::abs(label.center().y() - editor.center().y()), editor.height());
         EXPECT_LE(editor.right(), card->AtrPanel->width());
         EXPECT_LE(editor.bottom(), card->AtrPanel->height());
-        if (!editors.empty())
+        if (!editors.empty()) {
             EXPECT_GT(editor.top(), editors.back().bottom());
+        }
         editors.push_back(editor);
     }
     EXPECT_EQ(editors.size(), 5u);
