@@ -1,6 +1,7 @@
 // The card window on real widgets and a real database: closing and posting,
 // its layout and sizing rules, cards opened from grids, detail grids under
-// a card, and posts the database refuses.
+// a card, and posts the database refuses. One file past the usual size:
+// the cases share one fixture and read as one story of the card's life.
 
 #include "CardFixture.h"
 
