@@ -1,8 +1,9 @@
 // Export of a grid to CSV on real widgets and a real database: the file's
-// bytes in both separator conventions, the ways in (context menu, key),
-// cancelling, and a table far larger than the grid's first screen.
+// bytes in both separator conventions, texts that look like formulas, the
+// ways in (context menu, key), cancelling, and a table far larger than the
+// grid's first screen.
 
-#include "UiFixture.h"
+#include "ExportFixture.h"
 
 #include "CsvExport.h"
 #include "Locale.h"
@@ -44,39 +45,6 @@ QStringList CsvLines(const QByteArray& bytes)
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-// Answers the save dialog as a user does: puts the name in and presses Enter;
-// keeps the dialog's title, filters and proposed file.
-struct TSaveDialogSeen {
-    QString Title;
-    QStringList Filters;
-    QString Proposed;
-};
-void AnswerSaveDialog(const QString& path, TSaveDialogSeen* seen = nullptr)
-{
-    WhenModal([path, seen](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        if (!dialog) {
-            ADD_FAILURE() << "expected the save dialog, got " << w->metaObject()->className();
-            w->close();
-            return;
-        }
-        if (seen) {
-            seen->Title = dialog->windowTitle();
-            seen->Filters = dialog->nameFilters();
-            seen->Proposed = dialog->selectedFiles().value(0);
-        }
-        auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!edit) {
-            ADD_FAILURE() << "the save dialog has no file name editor";
-            dialog->reject();
-            return;
-        }
-        // Set at once: typed key by key, the path's completer would take the Enter.
-        edit->setText(path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
 }
 
 // Watches the progress dialog at every turn of the event loop (a timer of
@@ -121,63 +89,7 @@ private:
     QTimer FTimer;
 };
 
-class CsvExportTest : public UiTest {
-protected:
-    void TearDown() override
-    {
-        FormatSettings = TFormatSettings{'.', "dd.MM.yyyy"};
-        UiTest::TearDown();
-    }
-
-    // ITEM's default grid: the key (hidden), its fields of every kind, and
-    // the customer's name through the link.
-    TObj* MakeItemGrid()
-    {
-        TObj* item = AddItemObject();
-        TTbl tbl;
-        tbl.Id = GenId("TBL_ID");
-        tbl.Obj = item;
-        tbl.Capt = item->Capt;
-        tbl.Name = "ITEM_CSV";
-        tbl.Default = true;
-        tbl.CreateTbl();
-        auto add = [](TTblFld* parent, TFld* fld) {
-            auto node = std::make_unique<TTblFld>();
-            node->Fld = fld;
-            return parent->Add(std::move(node));
-        };
-        for (const char* f : {"ITEM_NAME", "ITEM_QTY", "ITEM_P134", "ITEM_P143", "ITEM_PRICE", "ITEM_DATE", "ITEM_OK"})
-            add(tbl.TblFld.get(), Fld("ITEM", f));
-        add(add(tbl.TblFld.get(), Fld("ITEM", "CUST_ID")), Fld("CUST", "CUST_NAME"));
-        tbl.SaveTree();
-        DBCommit();
-        return item;
-    }
-
-    // count cities "Город 00001"... inserted by the server in one statement:
-    // the numbers from a cross join of five runs of digits.
-    void InsertCities(int count)
-    {
-        const QString number = "a.N * 10000 + b.N * 1000 + c.N * 100 + d.N * 10 + e.N";
-        Exec(QString("insert into CITY (CITY_ID, CITY_NAME) "
-                     "with recursive DIGIT (N) as (select 0 from RDB$DATABASE union all select N + 1 from DIGIT where N < 9) "
-                     "select gen_id(CITY_ID, 1), 'Город ' || lpad(%1 + 1, 5, '0') "
-                     "from DIGIT a, DIGIT b, DIGIT c, DIGIT d, DIGIT e "
-                     "where %1 < %2")
-                 .arg(number)
-                 .arg(count));
-        DBCommit();
-    }
-
-    std::unique_ptr<TWinTbl> OpenCities(int count)
-    {
-        MakeGrid(Obj("CITY"), {Fld("CITY", "CITY_NAME")});
-        InsertCities(count);
-        return OpenGrid(Obj("CITY"));
-    }
-
-    QTemporaryDir Dir;
-};
+using CsvExportTest = ExportTest;
 
 // The whole file, byte for byte, under both conventions: the separator
 // follows the decimal separator; numbers have no group separators, dates
@@ -225,9 +137,37 @@ TEST_F(CsvExportTest, WritesTheGridAsShownInTheLocaleConventions)
     }
 }
 
-// Right click on the grid, "Экспорт в CSV…", the save dialog proposes the
-// object's caption in the documents folder (the home folder where there is
-// none); the file is written with a
+// A text that a spreadsheet would run as a formula (starting with =, +, -
+// or @) gets a single quote in front, quoted as any field when it needs it;
+// a sign inside a text, negative numbers and the other bytes stay as they
+// are.
+TEST_F(CsvExportTest, FormulaLikeTextsAreWrittenAsPlainText)
+{
+    MakeItemGrid();
+    const int cust = AddCustomer("=HYPERLINK(\"x\")");
+    const struct {
+        const char* Name;
+        int Qty;
+    } rows[] = {{"=1+2", -5}, {"+7", 7}, {"-x", -1}, {"@A1", 0}, {"=a;b", 1}, {"a=b-c", 2}};
+    for (const auto& r : rows)
+        Exec(QString("insert into ITEM (ITEM_ID, ITEM_NAME, ITEM_QTY, ITEM_P134, CUST_ID) "
+                     "values (gen_id(ITEM_ID, 1), '%1', %2, -1.5, %3)")
+                 .arg(r.Name)
+                 .arg(r.Qty)
+                 .arg(cust));
+    DBCommit();
+    FormatSettings = TFormatSettings{',', "dd.MM.yyyy"};
+    auto grid = OpenGrid(Obj("ITEM"));
+    const QString path = Dir.filePath("items.csv");
+    ASSERT_TRUE(ExportCsv(*grid, path));
+    const QString tail = ";-1,5000;0,000;0,00;;;\"'=HYPERLINK(\"\"x\"\")\"";
+    EXPECT_EQ(CsvLines(ReadFile(path)).mid(1), QStringList({"'=1+2;-5" + tail, "'+7;7" + tail, "'-x;-1" + tail,
+                                                            "'@A1;0" + tail, "\"'=a;b\";1" + tail, "a=b-c;2" + tail}));
+}
+
+// Right click on the grid offers the exports and print; "Экспорт в CSV…":
+// the save dialog proposes the object's caption in the documents folder
+// (the home folder where there is none); the file is written with a
 // progress dialog titled "Экспорт" that names it.
 TEST_F(CsvExportTest, TheContextMenuAsksForTheFileAndWritesIt)
 {
@@ -237,32 +177,11 @@ TEST_F(CsvExportTest, TheContextMenuAsksForTheFileAndWritesIt)
     AnswerSaveDialog(path, &seen);
     TProgressWatch progress(false);
 
-    QStringList items;
     bool itemEnabled = false;
-    QTimer menuTimer;
-    QObject::connect(&menuTimer, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        menuTimer.stop();
-        for (QAction* a : menu->actions())
-            items << a->text();
-        if (menu->actions().isEmpty()) {
-            menu->close();
-            return;
-        }
-        QAction* item = menu->actions().front();
-        itemEnabled = item->isEnabled();
-        menu->setActiveAction(item);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    menuTimer.start(10);
     const QPoint at = grid->vt->visualRect(grid->Model()->index(2, 1)).center();
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid->vt->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->vt->viewport(), &click);
-    ProcessEvents();
+    const QStringList items = ChooseFromContextMenu(grid->vt, at, "Экспорт в CSV…", &itemEnabled);
 
-    EXPECT_EQ(items, QStringList({"Экспорт в CSV…"}));
+    EXPECT_EQ(items, QStringList({"Экспорт в CSV…", "Экспорт в Excel…", "", "Печать…", "Сохранить в PDF…"}));
     EXPECT_TRUE(itemEnabled);
     EXPECT_EQ(seen.Title, "Экспорт в CSV");
     EXPECT_EQ(seen.Filters, QStringList({"CSV (*.csv)"}));

@@ -1,6 +1,7 @@
 #include "WinCard.h"
 
 #include "CardHook.h"
+#include "CardPrint.h"
 #include "Error.h"
 #include "Format.h"
 #include "MetaChange.h"
@@ -245,6 +246,8 @@ void TWinCard::Build()
         CenterForm(ParentPosition, Form);
     CreateOkCancel(BtnPanel, btOk, btCancel);
     CreateExtraButton();
+    if (!Parent)
+        InstallCardPrint(*this);
     if (Parent) {
         FormFrame = EmbedForm(Form, Parent);
         Form->show();

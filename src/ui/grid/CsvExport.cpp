@@ -6,29 +6,16 @@
 #include "Session.h"
 #include "Tbl.h"
 #include "TblModel.h"
-#include "Toolkit.h"
 #include "WinTbl.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QProgressDialog>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextStream>
 #include <QTreeView>
 #include <vector>
 
 namespace {
-
-// Rows written between two reports to the progress.
-constexpr int ProgressBatch = 200;
-
-// The key that exports, beside the context menu's item.
-const QKeySequence ExportKey(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
 
 // A field as RFC 4180 wants it: quoted when it holds the separator, a quote,
 // a line break or blanks at its ends (a spreadsheet would drop them), with
@@ -44,21 +31,13 @@ QString CsvField(const QString& text, QChar separator)
     return '"' + out + '"';
 }
 
-// A file name made of the caption: characters no file system takes become '_'.
-QString FileNameOf(const QString& caption)
+// A text a spreadsheet would run as a formula, made plain text: a single
+// quote in front. Numbers and dates are the grid's own texts and stay.
+QString FormulaSafe(const Variant& value, const QString& text)
 {
-    QString name = caption.trimmed();
-    for (QChar& c : name)
-        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c < ' ')
-            c = '_';
-    return (name.isEmpty() ? QStringLiteral("export") : name) + ".csv";
-}
-
-// The user's documents folder; the home folder where there is none.
-QString DocumentsDir()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+    if (value.Type() == TVarType::String && !text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return '\'' + text;
+    return text;
 }
 
 }  // namespace
@@ -103,11 +82,13 @@ public:
         while (!query->Eof()) {
             const TRow row = FWinTbl.ReadRow(*query);
             fields.clear();
-            for (int c : columns)
-                fields << CsvField(FWinTbl.Model()->CellText(row.Value(c), c), separator);
+            for (int c : columns) {
+                const Variant value = row.Value(c);
+                fields << CsvField(FormulaSafe(value, FWinTbl.Model()->CellText(value, c)), separator);
+            }
             out << fields.join(separator) << "\r\n";
             query->Next();
-            if (++done % ProgressBatch == 0 && stopped(done))
+            if (++done % ExportProgressBatch == 0 && stopped(done))
                 return false;
         }
         if (stopped(done))
@@ -143,43 +124,7 @@ bool ExportCsv(TWinTbl& AWinTbl, const QString& AFileName, const TCsvProgress& A
 
 void ExportCsvClick(TWinTbl& AWinTbl)
 {
-    QWidget* window = AWinTbl.vt->window();
-    const QString caption = AWinTbl.Tbl->Obj ? AWinTbl.Tbl->Obj->Capt : AWinTbl.Tbl->Capt;
-    const QString proposed = QDir(DocumentsDir()).filePath(FileNameOf(caption));
-    const QString fileName = QFileDialog::getSaveFileName(window, "Экспорт в CSV", proposed, "CSV (*.csv)");
-    if (fileName.isEmpty())
-        return;
-
-    QProgressDialog progress(window);
-    progress.setWindowTitle("Экспорт");
-    progress.setLabelText("Экспорт в файл " + QDir::toNativeSeparators(fileName));
-    progress.setCancelButtonText("Отмена");
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setRange(0, 0);  // the number of rows is not known ahead
-    progress.setMinimumDuration(0);
-    progress.show();
-    const bool written = ExportCsv(AWinTbl, fileName, [&](int ADone) {
-        progress.setLabelText(QString("Экспорт в файл %1\nЗаписано строк: %2").arg(QDir::toNativeSeparators(fileName)).arg(ADone));
-        QCoreApplication::processEvents();
-        return !progress.wasCanceled();
-    });
-    progress.close();
-    if (!written)
-        MessageDlgAt("Экспорт отменён, файл не записан.", mtInformation, mbOK, AWinTbl.vt);
-}
-
-void InstallCsvExport(TWinTbl& AWinTbl)
-{
-    TWinTbl* grid = &AWinTbl;
-    SetPopupMenu(AWinTbl.vt, [grid](QMenu& menu) {
-        QAction* item = AddMenuItem(menu, "Экспорт в CSV…", [grid] { ExportCsvClick(*grid); });
-        item->setShortcut(ExportKey);  // shown beside the item; the grid's key handler runs it
-        item->setEnabled(grid->IBSQLSelect->Open());
-    });
-    OnKeyDown(AWinTbl.vt, [grid](QKeyEvent* e) {
-        if (QKeySequence(e->keyCombination()) == ExportKey && grid->IBSQLSelect->Open())
-            ExportCsvClick(*grid);
-    });
+    const QString fileName = AskExportFile(AWinTbl, "Экспорт в CSV", "CSV (*.csv)", "csv");
+    if (!fileName.isEmpty())
+        RunExport(AWinTbl, fileName, [&](const TExportProgress& AProgress) { return ExportCsv(AWinTbl, fileName, AProgress); });
 }

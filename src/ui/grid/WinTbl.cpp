@@ -1,6 +1,6 @@
 #include "WinTbl.h"
 
-#include "CsvExport.h"
+#include "GridExport.h"
 #include "Error.h"
 #include "Filter.h"
 #include "IBDatabase.h"
@@ -238,7 +238,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     Tbl = std::make_unique<TTbl>();
     Tbl->RaiseLoad = true;
     TblSql = std::make_unique<TTblSql>();
-    InstallCsvExport(*this);
+    InstallGridExport(*this);
 }
 
 TWinTbl::~TWinTbl()

@@ -209,7 +209,8 @@ protected:
     void ShowSelectDebug(const TIBSQL& ASelect);
 
 private:
-    friend class TCsvExport;  // reads rows as the grid does
+    friend class TCsvExport;  // read rows as the grid does
+    friend class TGridRows;
     std::unique_ptr<TTblModel> FModel;
     // The statement a new sort or search runs in before it becomes the
     // grid's select (the two change places).
