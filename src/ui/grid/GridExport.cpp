@@ -56,16 +56,17 @@ void RunExport(TWinTbl& AWinTbl, const QString& AFileName, const std::function<b
 void InstallGridExport(TWinTbl& AWinTbl)
 {
     TWinTbl* grid = &AWinTbl;
-    SetPopupMenu(AWinTbl.vt, [grid](QMenu& menu) {
+    AWinTbl.AddMenuPart([grid](QMenu& menu) {
         const bool open = grid->IBSQLSelect->Open();
         QAction* csv = AddMenuItem(menu, "Экспорт в CSV…", [grid] { ExportCsvClick(*grid); });
         csv->setShortcut(CsvExportKey);  // shown beside the item; the grid's key handler runs it
-        AddMenuItem(menu, "Экспорт в Excel…", [grid] { ExportXlsxClick(*grid); });
-        menu.addSeparator();
-        AddMenuItem(menu, "Печать…", [grid] { PrintGridClick(*grid); });
-        AddMenuItem(menu, "Сохранить в PDF…", [grid] { SaveGridPdfClick(*grid); });
-        for (QAction* item : menu.actions())
-            item->setEnabled(open);
+        csv->setEnabled(open);
+        AddMenuItem(menu, "Экспорт в Excel…", [grid] { ExportXlsxClick(*grid); })->setEnabled(open);
+    });
+    AWinTbl.AddMenuPart([grid](QMenu& menu) {
+        const bool open = grid->IBSQLSelect->Open();
+        AddMenuItem(menu, "Печать…", [grid] { PrintGridClick(*grid); })->setEnabled(open);
+        AddMenuItem(menu, "Сохранить в PDF…", [grid] { SaveGridPdfClick(*grid); })->setEnabled(open);
     });
     OnKeyDown(AWinTbl.vt, [grid](QKeyEvent* e) {
         if (QKeySequence(e->keyCombination()) == CsvExportKey && grid->IBSQLSelect->Open())
