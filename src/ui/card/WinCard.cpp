@@ -8,6 +8,7 @@
 #include "Session.h"
 #include "Toolkit.h"
 #include "WinCtrl.h"
+#include "WinHistory.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -199,6 +200,7 @@ void TWinCard::Build()
 
     WinAtr = CreateWinAtr(Form, AtrPanel, Card.get(), Preview);
     WinAtr->OnAfterPost = [this](TWinAtr*, bool ANewCard, int AId) {
+        UpdateHistoryButton();
         if (OnWinCardAfterPost)
             OnWinCardAfterPost(this, ANewCard, AId);
     };
@@ -245,6 +247,7 @@ void TWinCard::Build()
         CenterForm(ParentPosition, Form);
     CreateOkCancel(BtnPanel, btOk, btCancel);
     CreateExtraButton();
+    CreateHistoryButton();
     if (Parent) {
         FormFrame = EmbedForm(Form, Parent);
         Form->show();
@@ -268,6 +271,37 @@ void TWinCard::CreateExtraButton()
     });
 }
 
+void TWinCard::CreateHistoryButton()
+{
+    if (Parent || !Card->Obj->Hist)
+        return;
+    constexpr int Gap = 8, BottomGap = 33, ButtonHeight = 25;
+    btHistory = new QPushButton("История", BtnPanel);
+    btHistory->setAutoDefault(false);
+    btHistory->setToolTip("Ctrl+H");
+    btHistory->resize(std::max(75, btHistory->sizeHint().width()), ButtonHeight);
+    btHistory->move(btExtra ? btExtra->x() + btExtra->width() + Gap : Gap, BtnPanel->height() - BottomGap);
+    btHistory->show();
+    QObject::connect(btHistory, &QPushButton::clicked, btHistory, [this] { Guard([this] { HistoryClick(); }); });
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), Form);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, Form, [this] { Guard([this] { HistoryClick(); }); });
+    UpdateHistoryButton();
+}
+
+void TWinCard::UpdateHistoryButton()
+{
+    if (btHistory)
+        btHistory->setEnabled(!WinAtr->NewCard);
+}
+
+void TWinCard::HistoryClick()
+{
+    if (!btHistory || WinAtr->NewCard)
+        return;
+    ShowRecordHistory(Form, *Card->Obj, WinAtr->RecId());
+}
+
 int TWinCard::ShowModalCard() { return Form->exec(); }
 
 void TWinCard::SetRecId(int AId)
@@ -278,6 +312,7 @@ void TWinCard::SetRecId(int AId)
         WinDetBook->Open();
     }
     FRecId = AId;
+    UpdateHistoryButton();
 }
 
 int TWinCard::Width() const { return Form->width(); }
@@ -464,4 +499,5 @@ void RegisterGridCards()
 {
     CardHook().Show = ShowGridCard;
     CardHook().EditorValue = CardEditorValue;
+    CardHook().History = [](QWidget* AOwner, TObj* AObj, int ARecId) { ShowRecordHistory(AOwner, *AObj, ARecId); };
 }

@@ -28,6 +28,7 @@ class QTimer;
 class QTreeView;
 class QWidget;
 class TIBSQL;
+class QMenu;
 class TTbl;
 class TTblModel;
 class TTblSql;
@@ -143,6 +144,11 @@ public:
     void UpdateButtons();
     void AddClick();
     void EditClick();
+    // "История" of the focused row, for an object that keeps history.
+    bool CanShowHistory() const;
+    void HistoryClick();
+    // The items the grid adds to its context menu (the history of a row).
+    void AddRowMenuItems(QMenu& AMenu);
     void RefreshClick();
     void CloseClick();
     // The card's after-post handler: refreshes a changed row, inserts a new one.
