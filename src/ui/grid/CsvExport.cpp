@@ -173,7 +173,7 @@ void ExportCsvClick(TWinTbl& AWinTbl)
 void InstallCsvExport(TWinTbl& AWinTbl)
 {
     TWinTbl* grid = &AWinTbl;
-    SetPopupMenu(AWinTbl.vt, [grid](QMenu& menu) {
+    AWinTbl.AddMenuPart([grid](QMenu& menu) {
         QAction* item = AddMenuItem(menu, "Экспорт в CSV…", [grid] { ExportCsvClick(*grid); });
         item->setShortcut(ExportKey);  // shown beside the item; the grid's key handler runs it
         item->setEnabled(grid->IBSQLSelect->Open());

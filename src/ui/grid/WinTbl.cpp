@@ -239,8 +239,17 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     Tbl = std::make_unique<TTbl>();
     Tbl->RaiseLoad = true;
     TblSql = std::make_unique<TTblSql>();
+    SetPopupMenu(vt, [this](QMenu& menu) {
+        for (const TMenuPart& part : FMenuParts) {
+            if (!menu.isEmpty())
+                menu.addSeparator();
+            part(menu);
+        }
+    });
     InstallCsvExport(*this);
 }
+
+void TWinTbl::AddMenuPart(TMenuPart APart) { FMenuParts.push_back(std::move(APart)); }
 
 TWinTbl::~TWinTbl()
 {

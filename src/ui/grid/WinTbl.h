@@ -23,6 +23,7 @@
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QModelIndex;
 class QTimer;
 class QTreeView;
@@ -79,6 +80,10 @@ public:
     // after the typed search has been applied.
     TNotifyEvent OnSearchReturn;
     TNotifyEvent OnSearchEscape;
+    // The parts of the grid's context menu, each a feature's items, shown
+    // in the order added with a separator between them.
+    using TMenuPart = std::function<void(QMenu&)>;
+    void AddMenuPart(TMenuPart APart);
     // After the sort or the search in force changed.
     TNotifyEvent OnSelectState;
 
@@ -215,6 +220,7 @@ protected:
     void ShowSelectDebug(const TIBSQL& ASelect);
 
 private:
+    std::vector<TMenuPart> FMenuParts;
     friend class TCsvExport;  // reads rows as the grid does
     std::unique_ptr<TTblModel> FModel;
     // The statement a new sort or search runs in before it becomes the
