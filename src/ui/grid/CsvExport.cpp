@@ -177,7 +177,6 @@ void InstallCsvExport(TWinTbl& AWinTbl)
         QAction* item = AddMenuItem(menu, "Экспорт в CSV…", [grid] { ExportCsvClick(*grid); });
         item->setShortcut(ExportKey);  // shown beside the item; the grid's key handler runs it
         item->setEnabled(grid->IBSQLSelect->Open());
-        grid->AddRowMenuItems(menu);
     });
     OnKeyDown(AWinTbl.vt, [grid](QKeyEvent* e) {
         if (QKeySequence(e->keyCombination()) == ExportKey && grid->IBSQLSelect->Open())

@@ -241,12 +241,18 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     TblSql = std::make_unique<TTblSql>();
     SetPopupMenu(vt, [this](QMenu& menu) {
         for (const TMenuPart& part : FMenuParts) {
-            if (!menu.isEmpty())
-                menu.addSeparator();
+            QAction* separator = menu.isEmpty() ? nullptr : menu.addSeparator();
+            const auto before = menu.actions().size();
             part(menu);
+            // A part with nothing to offer here leaves no separator either.
+            if (separator && menu.actions().size() == before) {
+                menu.removeAction(separator);
+                delete separator;
+            }
         }
     });
     InstallCsvExport(*this);
+    AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });
 }
 
 void TWinTbl::AddMenuPart(TMenuPart APart) { FMenuParts.push_back(std::move(APart)); }

@@ -29,7 +29,6 @@ class QTimer;
 class QTreeView;
 class QWidget;
 class TIBSQL;
-class QMenu;
 class TTbl;
 class TTblModel;
 class TTblSql;
@@ -152,7 +151,7 @@ public:
     // "История" of the focused row, for an object that keeps history.
     bool CanShowHistory() const;
     void HistoryClick();
-    // The items the grid adds to its context menu (the history of a row).
+    // The grid's own part of its context menu: the history of a row.
     void AddRowMenuItems(QMenu& AMenu);
     void RefreshClick();
     void CloseClick();
