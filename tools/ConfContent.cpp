@@ -1,7 +1,9 @@
 #include "ConfContent.h"
 
 #include "Card.h"
+#include "DefaultViews.h"
 #include "Error.h"
+#include "History.h"
 #include "Obj.h"
 #include "PhysSchema.h"
 #include "Schema.h"
@@ -11,6 +13,7 @@
 #include "ToolSession.h"
 #include "ViewBuild.h"
 
+#include <QFile>
 #include <optional>
 #include <vector>
 
@@ -82,6 +85,15 @@ const struct {
     {"DEP", {"FLD_FIELD_V", ftString, 31, false, "Поле", false, true}},
     {"DEP", {"FLD_CAPT_V", ftString, 100, false, "Наименование поля", false, true}},
     {"DEP", {"FLD_NOTNULL_V", ftBoolean, 0, true, "Обязательное", false, true}},
+};
+
+// Catalogue columns that later versions added, described as fields of
+// their tables.
+const struct {
+    const char* Table;
+    TFieldRow Row;
+} AddedColumns[] = {
+    {"OBJ", {"OBJ_HIST", ftBoolean, 0, true, "Вести историю"}},
 };
 
 // Catalogue columns with a foreign key of the catalogue scripts, described
@@ -294,6 +306,34 @@ void EnsureFldTypeCaptions(TConfContentReport& report)
         report.Columns << column;
 }
 
+bool ColumnExists(const QString& table, const QString& column)
+{
+    TStatement s("select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = :T and RDB$FIELD_NAME = :C");
+    return s.Set("T", table).Set("C", column).Int().has_value();
+}
+
+// The history of records: the flag OBJ.OBJ_HIST and the table HIST, made by
+// the catalogue script of a new database, added to one made before them.
+void EnsureHistoryTables(TConfContentReport& report)
+{
+    if (!ColumnExists("OBJ", "OBJ_HIST")) {
+        TDBChange change;
+        TStatement("alter table OBJ add OBJ_HIST BOOL").Run();
+        change.Commit();
+        report.Columns << "OBJ.OBJ_HIST";
+    }
+    if (TStatement("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'HIST'").Int())
+        return;
+    QFile file(":/schema/10_history.sql");
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("Нет сценария таблицы истории в программе");
+    TDBChange change;
+    for (const QString& statement : SplitSqlScript(QString::fromUtf8(file.readAll())))
+        TStatement(statement).Run();
+    change.Commit();
+    report.HistTable = true;
+}
+
 // A field type reads by its caption: the caption becomes the main field of
 // FLDTYPE (what a type editor shows) when it is described anew over an
 // earlier description, whose main field was the code.
@@ -314,6 +354,7 @@ bool DescribeCatalogue(TConfContentReport& report)
     for (const char* table : SelfTables)
         NeedObjId(table);
     EnsureFldTypeCaptions(report);
+    EnsureHistoryTables(report);
     const int before = report.Objects.size() + report.Fields.size() + report.Links.size() + report.Sequences.size();
     TDBChange change;
     const std::optional<int> fldTypeObj = ObjIdOf("FLDTYPE");
@@ -322,6 +363,8 @@ bool DescribeCatalogue(TConfContentReport& report)
         EnsureCodeTable(t, report);
     if (fldTypeObj)
         MakeFldTypeCaptionMain(*fldTypeObj, captionIsNew);
+    for (const auto& e : AddedColumns)
+        EnsureField(NeedObjId(e.Table), e.Table, e.Row, false, report);
     for (const auto& e : EditorFields)
         EnsureField(NeedObjId(e.Table), e.Table, e.Row, false, report);
     for (const auto& r : RefColumns)
@@ -386,7 +429,7 @@ std::vector<TGridSpec> Grids(const TCat& c)
          "Объекты",
          true,
          {{c.f(c.O, "OBJ_CAPT")}, {c.f(c.O, "OBJ_TABLE")}, {c.f(c.O, "OBJ_REF")}, {c.f(c.O, "OBJ_META")},
-          {c.f(c.O, "OBJ_SYS")}}},
+          {c.f(c.O, "OBJ_SYS")}, {c.f(c.O, "OBJ_HIST")}}},
         {c.F,
          c.f(c.F, "OBJ_ID"),
          "Fld",
@@ -490,7 +533,8 @@ std::vector<TCardSpec> Cards(const TCat& c)
          true,
          {{QString(),
            {fixed(c.f(c.O, "OBJ_ID"), 80), fixed(c.f(c.O, "OBJ_TABLE"), 200), {c.f(c.O, "OBJ_CAPT"), 300},
-            {c.f(c.O, "OBJ_REF"), 20}, {c.f(c.O, "OBJ_META"), 20}, {c.f(c.O, "OBJ_SYS"), 20}}}}},
+            {c.f(c.O, "OBJ_REF"), 20}, {c.f(c.O, "OBJ_META"), 20}, {c.f(c.O, "OBJ_SYS"), 20},
+            {c.f(c.O, "OBJ_HIST"), 20}}}}},
         {c.F,
          "Fld",
          "Поле",
@@ -583,6 +627,24 @@ bool ShowFldTypeCaption(int tblId, const TCat& c)
     return swap.Query().RowsAffected() > 0;
 }
 
+// A card made before a catalogue column was described gets its editor, and
+// the object's default grid its column, as any new field joins them.
+void JoinAddedColumns(const TCard& card, TConfContentReport& report)
+{
+    for (const auto& e : AddedColumns) {
+        if (card.Obj->Table != e.Table)
+            continue;
+        TFld* fld = Fld(card.Obj, e.Row.Field);
+        if (TStatement("select 1 from CTRL where CARD_ID = :CARD_ID and FLD_ID = :FLD_ID")
+                .Set("CARD_ID", card.Id)
+                .Set("FLD_ID", fld->Id)
+                .Int())
+            continue;
+        JoinDefaultViews(fld);
+        report.Cards << QString("%1 «%2» (%3)").arg(card.Obj->Table, card.Name, fld->Field);
+    }
+}
+
 void BuildViews(TConfContentReport& report)
 {
     const TCat c{Obj("OBJ"), Obj("FLD"), Obj("DEP"),     Obj("TBL"),
@@ -600,8 +662,10 @@ void BuildViews(TConfContentReport& report)
     }
     for (const TCardSpec& s : Cards(c)) {
         TCard card;
-        if (card.LoadByName(s.Obj, s.Name))
+        if (card.LoadByName(s.Obj, s.Name)) {
+            JoinAddedColumns(card, report);
             continue;
+        }
         AddCardOf(s);
         report.Cards << QString("%1 «%2»").arg(s.Obj->Table, s.Name);
     }
@@ -667,13 +731,30 @@ void RenewAgrTriggers(TConfContentReport& report)
     }
 }
 
+// Makes anew the history trigger of every object that keeps history where
+// it is missing or differs from what today's fields make.
+void RenewHistTriggers(TConfContentReport& report)
+{
+    for (const auto& obj : *ObjList) {
+        if (!obj->Hist)
+            continue;
+        const std::optional<QString> stored = TriggerSource(HistTriggerName(*obj));
+        if (stored && TriggerBodyIs(*stored, HistTriggerStatement(*obj)))
+            continue;
+        TDBChange change;
+        ApplyHistTrigger(*obj, true);
+        change.Commit();
+        report.HistTriggers << HistTriggerName(*obj);
+    }
+}
+
 }  // namespace
 
 bool TConfContentReport::Empty() const
 {
     return Columns.isEmpty() && Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() &&
            Grids.isEmpty() && Cards.isEmpty() && Filters.isEmpty() && TypeCaptions.isEmpty() && Triggers.isEmpty() &&
-           Totals.isEmpty();
+           Totals.isEmpty() && !HistTable && HistTriggers.isEmpty();
 }
 
 QString TConfContentReport::Summary() const
@@ -692,10 +773,14 @@ QString TConfContentReport::Summary() const
     QStringList sentences;
     if (!parts.isEmpty())
         sentences << "добавлено: " + parts.join("; ");
+    if (HistTable)
+        sentences << "создана таблица истории HIST";
     if (!TypeCaptions.isEmpty())
         sentences << "типы полей по названиям в таблицах " + TypeCaptions.join(", ");
     if (!Triggers.isEmpty())
         sentences << "пересозданы триггеры сумм " + Triggers.join(", ");
+    if (!HistTriggers.isEmpty())
+        sentences << "пересозданы триггеры истории " + HistTriggers.join(", ");
     if (!Totals.isEmpty())
         sentences << "пересчитаны итоги " + Totals.join(", ");
     return sentences.join("; ");
@@ -737,5 +822,6 @@ TConfContentReport UpgradeDatabase(const QString& name, const QString& user, con
     TToolSession session(name, user, password);
     TConfContentReport report = BuildConfContent();
     RenewAgrTriggers(report);
+    RenewHistTriggers(report);
     return report;
 }

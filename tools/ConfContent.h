@@ -42,6 +42,8 @@ struct TConfContentReport {
     QStringList TypeCaptions;  // grids made earlier that show field types by their captions now
     QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew, their totals set right
     QStringList Totals;     // "ORD.ORD_SUM (записей: 3)": totals set right under current triggers
+    bool HistTable = false; // the history table HIST was made
+    QStringList HistTriggers;  // "ORD_HIST": history triggers made anew
 
     bool Empty() const;
     // One line: "добавлено: объекты FKRULE, FLDTYPE; связи ...", or that

@@ -3,6 +3,7 @@
 #include "ColumnFit.h"
 #include "Error.h"
 #include "FormulaRefs.h"
+#include "History.h"
 #include "IBSQL.h"
 #include "Obj.h"
 #include "PhysSchema.h"
@@ -75,6 +76,19 @@ void CheckAgrTriggers(const TObj& obj, QStringList& out)
                 out << QString("%1: триггер суммы %2 устарел (milentra-db upgrade пересоздаст его)").arg(at, name);
         }
     }
+}
+
+// An object that keeps history needs its trigger as today's fields make it.
+void CheckHistTrigger(const TObj& obj, const TPhysSchema& schema, QStringList& out)
+{
+    if (!obj.Hist || !schema.Table(obj.Table))
+        return;
+    const QString name = HistTriggerName(obj);
+    const std::optional<QString> stored = TriggerSource(name);
+    if (!stored)
+        out << QString("%1: ведётся история, но нет триггера истории %2").arg(obj.Table, name);
+    else if (!TriggerBodyIs(*stored, HistTriggerStatement(obj)))
+        out << QString("%1: триггер истории %2 устарел (milentra-db upgrade пересоздаст его)").arg(obj.Table, name);
 }
 
 // Parents whose stored total is not the sum of their children; only where
@@ -205,6 +219,7 @@ QStringList CheckSchema()
             CheckLinks(*obj, schema, out);
     for (const auto& obj : *ObjList) {
         CheckAgrTriggers(*obj, out);
+        CheckHistTrigger(*obj, schema, out);
         CheckTotals(*obj, schema, out);
         CheckFormulas(*obj, out);
     }

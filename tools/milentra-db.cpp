@@ -9,6 +9,7 @@
 #include "Demo.h"
 #include "Error.h"
 #include "Format.h"
+#include "History.h"
 #include "IBDatabase.h"
 #include "Locale.h"
 #include "OPN.h"
@@ -80,6 +81,13 @@ const char* const HelpText =
     "      суммы, итог не равен сумме подчинённых записей, формула называет\n"
     "      несуществующее поле, строка каталога ссылается в никуда.\n"
     "      Код выхода 0, если расхождений нет, и 1, если есть.\n"
+    "  milentra-db history DATABASE --prune-before ДАТА [--with-deleted] [--yes]\n"
+    "      [--user ИМЯ] [--password ПАРОЛЬ]\n"
+    "      Удаляет историю записей, записанную раньше ДАТЫ (ГГГГ-ММ-ДД). Последнее\n"
+    "      состояние удалённых записей (корзина) остаётся, если не указан\n"
+    "      --with-deleted. Без --yes только печатает, сколько строк будет удалено,\n"
+    "      и ничего не меняет; с --yes сначала делает резервную копию рядом с\n"
+    "      базой (из неё историю можно вернуть), затем удаляет.\n"
     "  milentra-db backup DATABASE [FILE] [--user ИМЯ] [--password ПАРОЛЬ]\n"
     "      Делает резервную копию базы средствами самого Firebird (как gbak),\n"
     "      печатает ход работы и в конце путь к копии. FILE по умолчанию лежит\n"
@@ -234,6 +242,49 @@ int Check(const QStringList& args)
     return 1;
 }
 
+int Backup(const QStringList& args);
+
+// Removes old history: counted first; with --yes backed up, then removed.
+int History(const QStringList& args)
+{
+    QStringList rest = args;
+    const bool withDeleted = rest.removeAll("--with-deleted") > 0;
+    const bool yes = rest.removeAll("--yes") > 0;
+    const int at = rest.indexOf("--prune-before");
+    if (at < 0 || at + 1 >= rest.size())
+        return Fail("не указана дата: --prune-before ГГГГ-ММ-ДД (milentra-db --help)");
+    const QDate before = QDate::fromString(rest[at + 1], Qt::ISODate);
+    if (!before.isValid())
+        return Fail(QString("дата должна быть в виде ГГГГ-ММ-ДД, а не \"%1\"").arg(rest[at + 1]));
+    rest.remove(at, 2);
+    const TDbArgs a = ParseDbArgs(rest, 1);
+    const QString what = QString("строк истории до %1%2").arg(before.toString(Qt::ISODate),
+                                                                withDeleted ? " (и удалённых записей)" : "");
+    int count = 0;
+    {
+        TToolSession session(a.Positional[0], a.User, a.Password, false);
+        count = CountHistoryBefore(before, withDeleted);
+    }
+    if (!yes || count == 0) {
+        Print(stdout, QString("Будет удалено %1: %2%3\n")
+                          .arg(what)
+                          .arg(count)
+                          .arg(count == 0 || yes ? "" : ". Чтобы удалить, повторите с --yes."));
+        return 0;
+    }
+    QStringList backupArgs{a.Positional[0], "--user", a.User};
+    if (!a.Password.isEmpty())
+        backupArgs << "--password" << a.Password;
+    if (Backup(backupArgs) != 0)
+        return 1;
+    TToolSession session(a.Positional[0], a.User, a.Password, false);
+    TDBChange change;
+    const int removed = PruneHistoryBefore(before, withDeleted);
+    change.Commit();
+    Print(stdout, QString("Удалено %1: %2\n").arg(what).arg(removed));
+    return 0;
+}
+
 // The connection's lines for the login of the arguments.
 QStringList LoginParams(const TDbArgs& a)
 {
@@ -340,6 +391,8 @@ int Run(const QString& verb, const QStringList& args)
             return Check(args);
         if (verb == "backup")
             return Backup(args);
+        if (verb == "history")
+            return History(args);
         if (verb == "restore")
             return Restore(args);
         if (verb == "sql")
@@ -366,7 +419,7 @@ int main(int argc, char* argv[])
     }
     const QString verb = args.takeFirst();
     const int code = Run(verb, args);
-    if (verb == "backup" || verb == "restore") {
+    if (verb == "backup" || verb == "restore" || verb == "history") {
         // The embedded engine's service thread outlives the service for a
         // moment; the library's exit handlers must not run under it (Backup.h).
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "DetBook.h"
 #include "Error.h"
 #include "Format.h"
+#include "History.h"
 #include "MetaChange.h"
 #include "Session.h"
 #include "SqlWindow.h"
@@ -165,14 +166,44 @@ TWinAtrObj::TWinAtrObj(QWidget* AOwner, QWidget* AParent) : TWinAtrConf(AOwner, 
     Bind("OBJ_REF", WinCtrlRef, true);
     Bind("OBJ_META", WinCtrlMeta, false);
     Bind("OBJ_SYS", WinCtrlSys, false);
+    Bind("OBJ_HIST", WinCtrlHist, false);
+}
+
+void TWinAtrObj::PostHistSwitch(TObj* AObj, bool AHist)
+{
+    TDBChange change;
+    ApplyHistTrigger(*AObj, AHist);
+    TWinAtr::Post();
+    change.Commit();
+    if (!PreviewRunning())
+        AObj->Hist = AHist;
+}
+
+void TWinAtrObj::SwitchHistOn(TObj* AObj)
+{
+    TDBChange change;
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"update OBJ set OBJ_HIST = 1 where OBJ_ID = :OBJ_ID"};
+    q->ParamByName("OBJ_ID").SetAsInteger(AObj->Id);
+    q->ExecQuery();
+    q->Close();
+    ApplyHistTrigger(*AObj, true);
+    change.Commit();
+    if (!PreviewRunning())
+        AObj->Hist = true;
 }
 
 void TWinAtrObj::Post()
 {
     if (!NewCard) {
         const bool changed = Modified();
-        TWinAtr::Post();
-        if (TObj* obj = changed ? ObjList->GetObjById(RecId()) : nullptr) {
+        TObj* obj = changed ? ObjList->GetObjById(RecId()) : nullptr;
+        const bool hist = WinCtrlHist ? EditorBool(WinCtrlHist) : false;
+        if (obj && WinCtrlHist && hist != obj->Hist)
+            PostHistSwitch(obj, hist);
+        else
+            TWinAtr::Post();
+        if (obj) {
             obj->ReadAttrs();
             MetaAfterChange(TMetaChange::OfObj(mcObjChanged, obj));
         }
@@ -217,6 +248,10 @@ void TWinAtrObj::Post()
     }
     PostedNew(created->Id);
     MetaAfterChange(TMetaChange::OfObj(mcObjAdded, created));
+    // The row was inserted as the table's creation writes it, without the
+    // flag.
+    if (WinCtrlHist && EditorBool(WinCtrlHist))
+        SwitchHistOn(created);
 }
 
 // ---------------------------------------------------------------------------

@@ -83,8 +83,16 @@ public:
     TWinCtrl* WinCtrlRef = nullptr;
     TWinCtrl* WinCtrlMeta = nullptr;
     TWinCtrl* WinCtrlSys = nullptr;
+    TWinCtrl* WinCtrlHist = nullptr;
 
     void Post() override;
+
+private:
+    // An existing object whose "Вести историю" was switched: its history
+    // trigger made or dropped with the update of its row.
+    void PostHistSwitch(TObj* AObj, bool AHist);
+    // A new object asked for history: its row and trigger, once it exists.
+    void SwitchHistOn(TObj* AObj);
 };
 
 // What a new grid, card or detail book takes from its card.

@@ -388,10 +388,11 @@ void TObjList::Load()
         TQueryCloser closer(*FQuery);
         TIBSQL& q = *FQuery;
         q.ExecQuery();
-        bool hasSeq = false, hasNoAdd = false;
+        bool hasSeq = false, hasNoAdd = false, hasHist = false;
         for (int i = 0; i < q.FieldCount(); ++i) {
             hasSeq = hasSeq || q.Fields(i).Name() == "OBJ_SEQ";
             hasNoAdd = hasNoAdd || q.Fields(i).Name() == "OBJ_NOADD";
+            hasHist = hasHist || q.Fields(i).Name() == "OBJ_HIST";
         }
         for (; !q.Eof(); q.Next()) {
             auto obj = std::make_unique<TObj>();
@@ -406,6 +407,8 @@ void TObjList::Load()
                 obj->Seq = q.FieldByName("OBJ_SEQ").AsString().trimmed();
             if (hasNoAdd)
                 obj->NoAdd = q.FieldByName("OBJ_NOADD").AsLong() == 1;
+            if (hasHist)
+                obj->Hist = q.FieldByName("OBJ_HIST").AsLong() == 1;
             obj->CreateLists();
             obj->LoadFields();
             CheckKeyField(*obj);

@@ -172,6 +172,8 @@ public:
     // New records cannot be added (OBJ_NOADD): the table has a required
     // column that the catalogue leaves out.
     bool NoAdd = false;
+    // The object keeps the history of its records (OBJ_HIST, History.h).
+    bool Hist = false;
     std::unique_ptr<TFldList> FldList;
     std::unique_ptr<TObjLinkList> ParentList;  // links where this is the child; not owning
     std::unique_ptr<TObjLinkList> ChildList;   // links where this is the parent; owning

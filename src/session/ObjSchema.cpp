@@ -5,6 +5,7 @@
 #include "CodeTable.h"
 #include "Error.h"
 #include "Format.h"
+#include "History.h"
 #include "Obj.h"
 #include "Session.h"
 #include "SqlName.h"
@@ -194,6 +195,9 @@ void TFld::CreateField()
 
     if (AgrObjLink)
         CreateAgrTriggers();
+    // The history trigger records the new column too.
+    if (Obj->Hist && !Virt && FldType != ftPK)
+        ExecuteOnce(HistTriggerStatement(*Obj, this));
 }
 
 // The three triggers keep the parent's total equal to the sum of its
@@ -270,6 +274,9 @@ QStringList TFld::DropFieldStatements() const
     QStringList statements;
     if (AgrObjLink)
         statements << DropAgrTriggerStatements();
+    // The history trigger lets go of the column before it goes.
+    if (Obj->Hist && !Virt)
+        statements << HistTriggerStatement(*Obj, nullptr, this);
     if (!Virt)
         statements << Format("alter table %s drop %s", {Obj->Table, Field});
     statements << Format("delete from FLD where FLD_ID = %d", {Id});

@@ -87,4 +87,27 @@ TEST_F(WinAtrContentTest, ALinkIsMadeOnTheDeliveredLinkCard)
     EXPECT_NE(Usr->ChildList->GetById(Posted[0].section(':', 1).toInt()), nullptr);
 }
 
+// "Вести историю" on the delivered object card: the object's history trigger
+// made with the flag and dropped with it; the rows written stay.
+TEST_F(WinAtrContentTest, KeepingHistoryMakesAndDropsTheObjectsTrigger)
+{
+    const QString trigger = "select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'DOC_HIST'";
+    const int doc = AddDoc("Первый");
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        auto card = Existing("Obj", {}, Doc->Id);
+        TNoMessageBox none;
+        RunModal(*card, [&](QDialog* form) {
+            SetCheck(EditorOf(form, "Вести историю"), on);
+            Click(ButtonOf(form, "ОК"));
+        });
+        EXPECT_EQ(Scalar(trigger), on ? "1" : "0");
+        EXPECT_EQ(Scalar(QString("select OBJ_HIST from OBJ where OBJ_ID = %1").arg(Doc->Id)), on ? "1" : "0");
+        EXPECT_EQ(ObjList->GetObjById(Doc->Id)->Hist, on);
+        Exec(QString("update DOC set DOC_QTY = %1 where DOC_ID = %2").arg(on ? 5 : 6).arg(doc));
+        DBCommit();
+    }
+    EXPECT_EQ(Column("select HIST_OLD || '>' || HIST_NEW from HIST where HIST_ACTION = 'U'"), QStringList{"0>5"});
+}
+
 }  // namespace

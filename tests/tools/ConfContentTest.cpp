@@ -341,7 +341,7 @@ TEST_F(ConfContentTest, CardsHoldEveryEditorTheirRecordEditorsUse)
         QStringList Columns;
         QStringList Tabs;
     } cards[] = {
-        {"OBJ", "Obj", {"OBJ_ID", "OBJ_TABLE", "OBJ_CAPT", "OBJ_REF", "OBJ_META", "OBJ_SYS"}, {}},
+        {"OBJ", "Obj", {"OBJ_ID", "OBJ_TABLE", "OBJ_CAPT", "OBJ_REF", "OBJ_META", "OBJ_SYS", "OBJ_HIST"}, {}},
         {"FLD",
          "Fld",
          {"OBJ_ID_V", "FLD_ID", "FLD_FIELD", "FLD_CAPT", "FLDTYPE_ID", "FKRULE_ID_V", "FLD_NOTNULL", "FLD_SIZE",
@@ -530,12 +530,36 @@ const QStringList& CreatedContent()
     return content;
 }
 
+// Takes away the history of records: the table HIST and the flag OBJ_HIST.
+void DropHistory(TDbFile& db)
+{
+    db.Exec("drop table HIST");
+    db.Exec("drop sequence HIST_ID");
+    db.Exec("alter table OBJ drop OBJ_HIST");
+}
+
 // What a database made by an earlier version holds: the catalogue alone,
-// without the captions of the field types.
+// without the captions of the field types and the history of records.
 void MakeBareCatalogue(const QString& path)
 {
     CreateCatalogueDatabase(path, "SYSDBA", QString());
-    TDbFile(path).Exec("alter table FLDTYPE drop FLDTYPE_CAPT");
+    TDbFile db(path);
+    db.Exec("alter table FLDTYPE drop FLDTYPE_CAPT");
+    DropHistory(db);
+}
+
+// The content of the version before the history of records: no history
+// table, no flag, and the object card and grid without it.
+void MakeContentWithoutHistory(const QString& path)
+{
+    ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);
+    TDbFile db(path);
+    const QString field = "(select F.FLD_ID from FLD F join OBJ O on O.OBJ_ID = F.OBJ_ID where "
+                          "O.OBJ_TABLE = 'OBJ' and F.FLD_FIELD = 'OBJ_HIST')";
+    db.Exec("delete from TBLFLD where FLD_ID = " + field);
+    db.Exec("delete from CTRL where FLD_ID = " + field);
+    db.Exec("delete from FLD where FLD_ID = " + field);
+    DropHistory(db);
 }
 
 // The content of the version before the captions of the field types: the
@@ -555,14 +579,14 @@ void MakeContentWithoutTypeCaptions(const QString& path)
 }
 
 const QString AllAdded =
-    "добавлено: столбцы FLDTYPE.FLDTYPE_CAPT; объекты FLDTYPE, FKRULE; "
+    "добавлено: столбцы FLDTYPE.FLDTYPE_CAPT, OBJ.OBJ_HIST; объекты FLDTYPE, FKRULE; поля OBJ.OBJ_HIST; "
     "связи FLD.FLDTYPE_ID → FLDTYPE, DEP.FKRULE_ID → FKRULE, FLD.DEP_ID_AGR → DEP, FLD.FLD_ID_AGR → FLD; "
     "последовательности FLDTYPE_ID, FKRULE_ID; "
     "таблицы OBJ «Obj», FLD «Fld» (OBJ_ID), DEP «ChildLink» (FLD_ID_PAR), DEP «ParentLink» (FLD_ID_CHI), "
     "TBL «Tbl» (DEP_ID), TBL «Tbl» (OBJ_ID), CARD «Card» (OBJ_ID), DETBOOK «DetBook» (OBJ_ID), DEP «AgrLink», "
     "FLD «AgrFld», FLDTYPE «FLDTYPE», FKRULE «FKRULE»; "
     "карточки OBJ «Obj», FLD «Fld», DEP «ChildObj», TBL «Tbl», CARD «Card», DETBOOK «DetBook»; "
-    "фильтры DEP «AgrLink», FLD «AgrFld»";
+    "фильтры DEP «AgrLink», FLD «AgrFld»; создана таблица истории HIST";
 const QString NothingAdded = "ничего не добавлено: каталог уже содержит всё, что нужно конфигуратору";
 
 TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
@@ -579,7 +603,7 @@ TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
              MakeBareCatalogue(path);
              TDbFile(path).Exec("update FLD set FLDTYPE_ID = 4 where FLD_FIELD in ('OBJ_ID_V', 'FKRULE_ID_V')");
          },
-         AllAdded.left(AllAdded.indexOf("; связи")) + "; поля FLD.OBJ_ID_V (ссылка), FLD.FKRULE_ID_V (ссылка), "
+         AllAdded.left(AllAdded.indexOf("; связи")) + ", FLD.OBJ_ID_V (ссылка), FLD.FKRULE_ID_V (ссылка), "
                                                      "DEP.OBJ_ID_V (ссылка)" +
              AllAdded.mid(AllAdded.indexOf("; связи"))},
         {"an earlier demo",
@@ -592,6 +616,9 @@ TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
         {"the content before the captions of field types", MakeContentWithoutTypeCaptions,
          "добавлено: столбцы FLDTYPE.FLDTYPE_CAPT; поля FLDTYPE.FLDTYPE_CAPT; "
          "типы полей по названиям в таблицах FLD «Fld» (OBJ_ID), FLD «AgrFld», FLDTYPE «FLDTYPE»"},
+        {"the content before the history of records", MakeContentWithoutHistory,
+         "добавлено: столбцы OBJ.OBJ_HIST; поля OBJ.OBJ_HIST; карточки OBJ «Obj» (OBJ_HIST); "
+         "создана таблица истории HIST"},
         {"a grid, a card and a filter deleted",
          [](const QString& path) {
              ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);

@@ -12,7 +12,9 @@ create table OBJ (
   -- the key sequence when it is not named after the table (an adopted
   -- table keeps its own), and whether records may not be added
   OBJ_SEQ varchar(31),
-  OBJ_NOADD BOOL not null
+  OBJ_NOADD BOOL not null,
+  -- the object keeps the history of its records (HIST)
+  OBJ_HIST BOOL
 );
 
 -- Field types, matched to the program's types by name; the caption is what

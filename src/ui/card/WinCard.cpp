@@ -9,6 +9,7 @@
 #include "Session.h"
 #include "Toolkit.h"
 #include "WinCtrl.h"
+#include "WinHistory.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -200,6 +201,7 @@ void TWinCard::Build()
 
     WinAtr = CreateWinAtr(Form, AtrPanel, Card.get(), Preview);
     WinAtr->OnAfterPost = [this](TWinAtr*, bool ANewCard, int AId) {
+        UpdateHistoryButton();
         if (OnWinCardAfterPost)
             OnWinCardAfterPost(this, ANewCard, AId);
     };
@@ -248,6 +250,7 @@ void TWinCard::Build()
     CreateExtraButton();
     if (!Parent)
         InstallCardPrint(*this);
+    CreateHistoryButton();
     if (Parent) {
         FormFrame = EmbedForm(Form, Parent);
         Form->show();
@@ -271,6 +274,37 @@ void TWinCard::CreateExtraButton()
     });
 }
 
+void TWinCard::CreateHistoryButton()
+{
+    if (Parent || !Card->Obj->Hist)
+        return;
+    constexpr int Gap = 8, BottomGap = 33, ButtonHeight = 25;
+    btHistory = new QPushButton("История", BtnPanel);
+    btHistory->setAutoDefault(false);
+    btHistory->setToolTip("Ctrl+H");
+    btHistory->resize(std::max(75, btHistory->sizeHint().width()), ButtonHeight);
+    btHistory->move(btExtra ? btExtra->x() + btExtra->width() + Gap : Gap, BtnPanel->height() - BottomGap);
+    btHistory->show();
+    QObject::connect(btHistory, &QPushButton::clicked, btHistory, [this] { Guard([this] { HistoryClick(); }); });
+    auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), Form);
+    key->setContext(Qt::WindowShortcut);
+    QObject::connect(key, &QShortcut::activated, Form, [this] { Guard([this] { HistoryClick(); }); });
+    UpdateHistoryButton();
+}
+
+void TWinCard::UpdateHistoryButton()
+{
+    if (btHistory)
+        btHistory->setEnabled(!WinAtr->NewCard);
+}
+
+void TWinCard::HistoryClick()
+{
+    if (!btHistory || WinAtr->NewCard)
+        return;
+    ShowRecordHistory(Form, *Card->Obj, WinAtr->RecId());
+}
+
 int TWinCard::ShowModalCard() { return Form->exec(); }
 
 void TWinCard::SetRecId(int AId)
@@ -281,6 +315,7 @@ void TWinCard::SetRecId(int AId)
         WinDetBook->Open();
     }
     FRecId = AId;
+    UpdateHistoryButton();
 }
 
 int TWinCard::Width() const { return Form->width(); }
@@ -467,4 +502,5 @@ void RegisterGridCards()
 {
     CardHook().Show = ShowGridCard;
     CardHook().EditorValue = CardEditorValue;
+    CardHook().History = [](QWidget* AOwner, TObj* AObj, int ARecId) { ShowRecordHistory(AOwner, *AObj, ARecId); };
 }

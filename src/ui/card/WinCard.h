@@ -55,6 +55,9 @@ public:
     QPushButton* btOk = nullptr;
     QPushButton* btCancel = nullptr;
     QPushButton* btExtra = nullptr;  // the panel's own button, when it asks for one
+    // "История" (also Ctrl+H) of a free-standing card of an object that keeps
+    // history; enabled once the record exists.
+    QPushButton* btHistory = nullptr;
     std::unique_ptr<TCard> Card;
     std::unique_ptr<TWinAtr> WinAtr;
     std::unique_ptr<TWinDetBook> WinDetBook;
@@ -113,6 +116,8 @@ public:
 
     // Posts (unless NoPost) and closes with OK; nothing for an embedded card.
     virtual void OkClick();
+    // Shows the history of the record; nothing while the record is new.
+    void HistoryClick();
 
     // The sizing rules: the client size stays on multiples of 8. Each
     // adjusts the proposal and answers whether the resize is accepted.
@@ -126,6 +131,8 @@ private:
     std::unique_ptr<TMetaWatcher> FMetaWatcher;
     void Build();
     void CreateExtraButton();
+    void CreateHistoryButton();
+    void UpdateHistoryButton();
     void NewDetail();
     void AggregateRefresh();
 };

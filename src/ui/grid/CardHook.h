@@ -49,6 +49,8 @@ struct TCardHook {
     std::function<TCardOutcome(const TCardRequest&)> Show;
     // The value the card's own editor of the field holds; none without one.
     std::function<std::optional<Variant>(TWinCard* ACard, TFld* AFld)> EditorValue;
+    // Shows the history of a record of an object that keeps history.
+    std::function<void(QWidget* AOwner, TObj* AObj, int ARecId)> History;
 };
 
 TCardHook& CardHook();

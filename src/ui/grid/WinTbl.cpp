@@ -241,12 +241,18 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     TblSql = std::make_unique<TTblSql>();
     SetPopupMenu(vt, [this](QMenu& menu) {
         for (const TMenuPart& part : FMenuParts) {
-            if (!menu.isEmpty())
-                menu.addSeparator();
+            QAction* separator = menu.isEmpty() ? nullptr : menu.addSeparator();
+            const auto before = menu.actions().size();
             part(menu);
+            // A part with nothing to offer here leaves no separator either.
+            if (separator && menu.actions().size() == before) {
+                menu.removeAction(separator);
+                delete separator;
+            }
         }
     });
     InstallGridExport(*this);
+    AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });
 }
 
 void TWinTbl::AddMenuPart(TMenuPart APart) { FMenuParts.push_back(std::move(APart)); }
@@ -527,6 +533,8 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         GotoEnd();
     else if (key == Qt::Key_F && (modifiers & Qt::ControlModifier))
         ShowSearch();
+    else if (key == Qt::Key_H && (modifiers & Qt::ControlModifier) && CanShowHistory())
+        HistoryClick();
     else if (key == Qt::Key_Insert && bar[btAdd]->Enabled())
         AddClick();
     else if (key == Qt::Key_Delete && bar[btDelete]->Enabled())
@@ -535,6 +543,26 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         EditClick();
     else if (key == Qt::Key_F5 && bar[btRefresh]->Enabled())
         RefreshClick();
+}
+
+bool TWinTbl::CanShowHistory() const
+{
+    return Tbl->Obj && Tbl->Obj->Hist && !FocusedRecId().IsUnassignedOrNull() && CardHook().History;
+}
+
+void TWinTbl::HistoryClick()
+{
+    if (CanShowHistory())
+        CardHook().History(Owner, Tbl->Obj, FocusedRecId().AsInteger());
+}
+
+void TWinTbl::AddRowMenuItems(QMenu& AMenu)
+{
+    if (!Tbl->Obj || !Tbl->Obj->Hist)
+        return;
+    QAction* item = AddMenuItem(AMenu, "История", [this] { HistoryClick(); });
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));  // the key handler runs it
+    item->setEnabled(CanShowHistory());
 }
 
 void TWinTbl::AddClick()

@@ -148,6 +148,11 @@ public:
     void UpdateButtons();
     void AddClick();
     void EditClick();
+    // "История" of the focused row, for an object that keeps history.
+    bool CanShowHistory() const;
+    void HistoryClick();
+    // The grid's own part of its context menu: the history of a row.
+    void AddRowMenuItems(QMenu& AMenu);
     void RefreshClick();
     void CloseClick();
     // The card's after-post handler: refreshes a changed row, inserts a new one.

@@ -1,6 +1,7 @@
 #include "LoginForm.h"
 
 #include "Error.h"
+#include "History.h"
 #include "IBSQL.h"
 #include "Obj.h"
 #include "Session.h"
@@ -108,6 +109,12 @@ void TLoginForm::Login()
     LoadMeta();
     UserId = FQuery->FieldByName("USR_ID").AsLong();
     UserName = FQuery->FieldByName("USR_NAME").AsString();
+    // The history triggers record this login for this connection's changes.
+    SetHistUser(leLogin->text());
+    const QString historyProblem = SwitchOffBrokenHistory();
     cleanup.Done = true;
     done(mrOk);
+    // The work goes on without history; the user learns why.
+    if (!historyProblem.isEmpty())
+        MessageDlgAt(historyProblem, mtWarning, mbOK, nullptr);
 }
