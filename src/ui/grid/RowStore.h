@@ -1,33 +1,53 @@
 #pragma once
 
-// The rows a grid has fetched, kept as compact values: one allocation per
-// row, strings as UTF-8, text made only when a cell is painted.
+// The rows a grid has fetched, kept compact: a row is one run of bytes (its
+// layout is described in RowStore.cpp), and the store keeps these runs one
+// after another in large pages, so that a row costs no allocation of its own.
+// Text is made only when a cell is painted.
 
 #include "Variant.h"
+
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// One stored row: the values of every column in the select's order; column 0
-// is the record's key.
-class TRow {
+// Reads the values of a row from its bytes; the bytes belong to a TRow or to
+// a store's page and must outlive the view.
+class TRowView {
 public:
-    TRow() = default;
-    explicit TRow(const std::vector<Variant>& values);
+    explicit TRowView(const std::uint8_t* data = nullptr) : FData(data) {}
 
     int Count() const;
     Variant Value(int column) const;  // null past the end
-    bool IsEmpty() const { return !FData; }
+
+private:
+    const std::uint8_t* FData;
+};
+
+// One row on its own: the values of every column in the select's order;
+// column 0 is the record's key.
+class TRow {
+public:
+    TRow() : FData{0} {}  // no columns
+    explicit TRow(const std::vector<Variant>& values);
+
+    int Count() const { return View().Count(); }
+    Variant Value(int column) const { return View().Value(column); }
+
+    TRowView View() const { return TRowView(FData.constData()); }
+    const std::uint8_t* Data() const { return FData.constData(); }
+    int Size() const { return int(FData.size()); }
 
 private:
     friend class TRowWriter;
-    const std::uint8_t* Cell(int column) const;
-    std::unique_ptr<std::uint8_t[]> FData;
+    // A row of the usual width needs no allocation while it is passed on.
+    QVarLengthArray<std::uint8_t, 128> FData;
 };
 
-// Writes rows one after another into one reused buffer: a row costs one
-// allocation, and text read as UTF-8 is copied without becoming a string.
+// Writes rows one after another into one reused buffer; text read as UTF-8
+// is copied without becoming a string.
 class TRowWriter {
 public:
     void Begin(int count);  // a new row of count columns
@@ -36,24 +56,40 @@ public:
     TRow Finish();
 
 private:
-    std::vector<std::uint8_t> FOut;
+    std::uint8_t* Room(std::size_t size);  // size more bytes at the row's end
+    void PutVarint(std::uint64_t value);
+    void PutInteger(std::uint8_t kind, std::int64_t value);
+    void PutText(std::uint8_t kind, const std::uint8_t* data, int size);
+
+    std::vector<std::uint8_t> FOut;  // the row so far: its first FSize bytes
+    std::size_t FSize = 0;
+    std::vector<std::uint8_t> FText;  // text recoded for the row
 };
 
-// The grid's row store: entry i is the row shown at position i.
+// The grid's row store: entry i is the row shown at position i. A row put in
+// is copied into the current page; a replaced or removed row leaves its old
+// bytes unused in its page until Clear.
 class TRowStore {
 public:
     int Count() const { return int(FRows.size()); }
-    const TRow& operator[](int index) const { return FRows[index]; }
-    Variant Value(int row, int column) const { return FRows[row].Value(column); }
+    TRowView operator[](int index) const;
+    Variant Value(int row, int column) const { return (*this)[row].Value(column); }
 
-    void Append(TRow row) { FRows.push_back(std::move(row)); }
+    void Append(const TRow& row) { FRows.push_back(Place(row)); }
     // Rows from index on move up by one place.
-    void Insert(int index, TRow row) { FRows.insert(FRows.begin() + index, std::move(row)); }
-    void Set(int index, TRow row) { FRows[index] = std::move(row); }
+    void Insert(int index, const TRow& row) { FRows.insert(FRows.begin() + index, Place(row)); }
+    void Set(int index, const TRow& row) { FRows[index] = Place(row); }
     // Later rows move down by one place.
     void Remove(int index) { FRows.erase(FRows.begin() + index); }
-    void Clear() { FRows.clear(); }
+    void Clear();
 
 private:
-    std::vector<TRow> FRows;
+    // Copies the row's bytes into a page; returns where they are.
+    std::uint32_t Place(const TRow& row);
+
+    // Where each row's bytes are: the page's number in the high 16 bits, the
+    // offset in the page in the low 16.
+    std::vector<std::uint32_t> FRows;
+    std::vector<std::unique_ptr<std::uint8_t[]>> FPages;
+    int FUsed = 0;  // bytes used in the last page
 };
