@@ -213,5 +213,11 @@ QString BackupFileName(const QString& ADatabaseName, const QString& AFolder, con
     QString folder = AFolder.isEmpty() ? path.left(slash + 1) : AFolder;
     if (!folder.isEmpty() && !folder.endsWith('/') && !folder.endsWith('\\'))
         folder += '/';
-    return folder + baseName + AWhen.toString("-yyyyMMdd-HHmmss") + ".fbk";
+    const QString stem = folder + baseName + AWhen.toString("-yyyyMMdd-HHmmss");
+    // A second backup within the same second gets a number instead of
+    // failing on the first one's file (only a local folder can be looked at).
+    QString name = stem + ".fbk";
+    for (int n = 2; TargetOf(ADatabaseName).Local && QFileInfo::exists(name); ++n)
+        name = QString("%1-%2.fbk").arg(stem).arg(n);
+    return name;
 }

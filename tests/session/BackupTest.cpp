@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QUuid>
+#include <QTemporaryDir>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +166,23 @@ TEST(BackupFileNameTest, NamesTheFileAfterTheDatabaseAndTheTime)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BackupFileName(c.Database, c.Folder, when), QString(c.File)) << c.Database << " in " << c.Folder;
+}
+
+// Two backups within one second: the second gets a number, the first's file
+// stays as it is.
+TEST(BackupFileNameTest, ANameTakenWithinTheSameSecondGetsANumber)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDateTime when(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const QString database = dir.filePath("base.fdb");
+    const QString first = dir.filePath("base-20260102-030405.fbk");
+    ASSERT_EQ(BackupFileName(database, "", when), first);
+    for (const QString& taken : {first, dir.filePath("base-20260102-030405-2.fbk")}) {
+        QFile file(taken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(BackupFileName(database, "", when), dir.filePath("base-20260102-030405-3.fbk"));
 }
 
 }  // namespace

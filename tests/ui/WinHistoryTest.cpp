@@ -43,8 +43,9 @@ protected:
                 EXPECT_FALSE(item->text(0).isEmpty());
                 rows << QStringList{item->text(1), item->text(2), item->text(3), item->text(4), item->text(5)}.join('|');
             }
-            if (!shot.isEmpty())
+            if (!shot.isEmpty()) {
                 EXPECT_TRUE(window->grab().save(shot));
+            }
             Click(ButtonOf(window, "Закрыть"));
         });
     }
