@@ -371,8 +371,9 @@ void TWinTbl::FetchPage()
         return;
     const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
     const int page = std::max(1, vt->viewport()->height() / rowHeight + 1);
+    const std::vector<char> flags = FlagColumns();
     for (int i = 0; i < page && !IBSQLSelect->Eof(); ++i) {
-        Rows.Append(ReadRow(*IBSQLSelect));
+        Rows.Append(ReadRow(*IBSQLSelect, flags));
         IBSQLSelect->Next();
     }
     FModel->PublishAppended();
@@ -395,27 +396,38 @@ void TWinTbl::GotoEnd()
         return;  // the server is busy with the next select
     if (!IBSQLSelect->Open())
         return;
+    const std::vector<char> flags = FlagColumns();
     while (!IBSQLSelect->Eof()) {
-        Rows.Append(ReadRow(*IBSQLSelect));
+        Rows.Append(ReadRow(*IBSQLSelect, flags));
         IBSQLSelect->Next();
     }
     FModel->PublishAppended();
 }
 
-TRow TWinTbl::ReadRow(TIBSQL& AIBSQL) const
+std::vector<char> TWinTbl::FlagColumns() const
+{
+    std::vector<char> flags;
+    for (const auto& f : TblSql->SelectFldList)
+        flags.push_back(f->TblFld->Fld->FldType == ftBoolean);
+    return flags;
+}
+
+TRow TWinTbl::ReadRow(TIBSQL& AIBSQL, const std::vector<char>& AFlags) const
 {
     thread_local TRowWriter writer;
-    AIBSQL.Prepare();  // the columns of the current text, once a row
+    static const char yes[] = "да";  // a set flag as the grid shows it, in UTF-8
+    if (!AIBSQL.Open())
+        AIBSQL.Prepare();  // the columns of the current text
     const int count = AIBSQL.FieldCount();
+    const int flags = int(AFlags.size());
     writer.Begin(count);
     for (int i = 0; i < count; ++i) {
-        const bool isBoolean = i < int(TblSql->SelectFldList.size()) &&
-                               TblSql->SelectFldList[i]->TblFld->Fld->FldType == ftBoolean;
         const char* text = nullptr;
         int size = 0;
-        if (isBoolean) {
+        if (i < flags && AFlags[i]) {
             const Variant v = AIBSQL.ColumnValue(i);
-            writer.Add(Variant(QString(!v.IsNull() && v.AsInt64() == 1 ? "да" : "")));
+            const bool set = !v.IsNull() && v.AsInt64() == 1;
+            writer.AddUtf8(yes, set ? int(sizeof yes) - 1 : 0);
         } else if (AIBSQL.ColumnUtf8(i, text, size)) {
             writer.AddUtf8(text, size);
         } else {

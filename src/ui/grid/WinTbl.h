@@ -186,7 +186,11 @@ protected:
     void FetchPage();
     // Fetches a page when the shown rows leave room at the bottom.
     void FillViewport();
-    TRow ReadRow(TIBSQL& AIBSQL) const;
+    TRow ReadRow(TIBSQL& AIBSQL) const { return ReadRow(AIBSQL, FlagColumns()); }
+    // For a run of rows: AFlags from FlagColumns, taken once for the run.
+    TRow ReadRow(TIBSQL& AIBSQL, const std::vector<char>& AFlags) const;
+    // Which columns of the select are flags, shown as "да" or nothing.
+    std::vector<char> FlagColumns() const;
     void FocusChanged();
     // Puts what the card just posted into the row at index: the key and
     // the columns of the grid's own table that the card has editors for.
