@@ -547,6 +547,8 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         ShowSearch();
     else if (key == Qt::Key_H && (modifiers & Qt::ControlModifier) && CanShowHistory())
         HistoryClick();
+    else if (key == Qt::Key_Z && (modifiers & Qt::ControlModifier) && CanUndo())
+        UndoClick();
     else if (key == Qt::Key_Insert && bar[btAdd]->Enabled())
         AddClick();
     else if (key == Qt::Key_Delete && bar[btDelete]->Enabled())
@@ -555,26 +557,6 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         EditClick();
     else if (key == Qt::Key_F5 && bar[btRefresh]->Enabled())
         RefreshClick();
-}
-
-bool TWinTbl::CanShowHistory() const
-{
-    return Tbl->Obj && Tbl->Obj->Hist && !FocusedRecId().IsUnassignedOrNull() && CardHook().History;
-}
-
-void TWinTbl::HistoryClick()
-{
-    if (CanShowHistory())
-        CardHook().History(Owner, Tbl->Obj, FocusedRecId().AsInteger());
-}
-
-void TWinTbl::AddRowMenuItems(QMenu& AMenu)
-{
-    if (!Tbl->Obj || !Tbl->Obj->Hist)
-        return;
-    QAction* item = AddMenuItem(AMenu, "История", [this] { HistoryClick(); });
-    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));  // the key handler runs it
-    item->setEnabled(CanShowHistory());
 }
 
 void TWinTbl::AddClick()

@@ -151,7 +151,13 @@ public:
     // "История" of the focused row, for an object that keeps history.
     bool CanShowHistory() const;
     void HistoryClick();
-    // The grid's own part of its context menu: the history of a row.
+    // Ctrl+Z: the user's last change of a record of the object undone.
+    bool CanUndo() const;
+    void UndoClick();
+    // "Корзина": the object's deleted records, to be put back.
+    void RecycleClick();
+    // The grid's own part of its context menu: the history of a row, the
+    // undo and the recycle bin.
     void AddRowMenuItems(QMenu& AMenu);
     void RefreshClick();
     void CloseClick();
@@ -221,6 +227,9 @@ protected:
     bool RunSelectBusy(TIBSQL& ASelect);
     // The grid's statements in a message box, when debug messages are on.
     void ShowSelectDebug(const TIBSQL& ASelect);
+    // Reads the rows again after an undo or a restore, with the record of
+    // that key focused (0: none), fetching down to it.
+    void RefreshAfterHistory(int ARecId);
 
 private:
     std::vector<TMenuPart> FMenuParts;
