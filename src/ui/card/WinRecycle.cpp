@@ -16,15 +16,21 @@
 namespace {
 
 // What the record shows: its object's main field as the grid shows it, else
-// its key.
+// its first text, with its key.
 QString RecordText(const TDeletedRecord& rec)
 {
     const TObj* obj = ObjList ? ObjList->GetObjById(rec.ObjId) : nullptr;
     const TFld* main = obj && obj->FldList ? obj->FldList->GetMainFld(false) : nullptr;
-    if (main)
-        for (const auto& [fldId, value] : rec.Values)
-            if (fldId == main->Id && !value.IsUnassignedOrNull())
-                return Format("%s (%d)", {HistValueText(main, value), rec.RecId});
+    for (const auto& [fldId, value] : rec.Values) {
+        const TFld* fld = obj && obj->FldList ? obj->FldList->GetFldById(fldId) : nullptr;
+        if (fld && fld == main && !value.IsUnassignedOrNull())
+            return Format("%s (%d)", {HistValueText(main, value), rec.RecId});
+    }
+    for (const auto& [fldId, value] : rec.Values) {
+        const TFld* fld = obj && obj->FldList ? obj->FldList->GetFldById(fldId) : nullptr;
+        if (fld && fld->FldType == ftString && !value.IsUnassignedOrNull() && !value.AsString().isEmpty())
+            return Format("%s (%d)", {value.AsString(), rec.RecId});
+    }
     return Format("запись %d", {rec.RecId});
 }
 
