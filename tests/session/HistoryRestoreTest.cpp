@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "TestDatabase.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,6 +18,11 @@ protected:
     void SetUp() override
     {
         SessionTest::SetUp();
+        Build();
+    }
+
+    void Build()
+    {
         LoadMeta();
         P = AddObject("P", "Заказы");
         AddField(P, "PNAME", ftString, 40, false, "Имя")->Main = true;
@@ -109,6 +115,10 @@ TEST_F(HistoryRestoreTest, ARestoreThatCannotBeDoneIsRefusedAndWritesNothing)
     };
     const TCase cases[] = {
         {"the key is taken again", false, {"insert into P (P_ID, PNAME) values (1, 'Новый')"}, "уже есть"},
+        {"a line's key is taken again: the order written before it goes too",
+         false,
+         {"insert into C (C_ID, P_ID, AMOUNT) values (10, 2, 1)"},
+         "Запись 10 объекта «Строки» уже есть"},
         {"the order of a line is gone", true, {}, "Запись 1 объекта «Заказы», на которую ссылается поле «Заказ»"},
     };
     for (const TCase& c : cases) {
@@ -128,6 +138,7 @@ TEST_F(HistoryRestoreTest, ARestoreThatCannotBeDoneIsRefusedAndWritesNothing)
         for (const QString& sql : c.Before)
             Commit(sql);
         const QStringList lines = Lines();
+        const QStringList orders = Column("select P_ID from P order by P_ID");
         const QString hist = Scalar("select count(*) from HIST");
         try {
             RestoreRecord(rec);
@@ -136,6 +147,7 @@ TEST_F(HistoryRestoreTest, ARestoreThatCannotBeDoneIsRefusedAndWritesNothing)
             EXPECT_TRUE(e.Message().contains(c.Message)) << e.Message().toStdString();
         }
         EXPECT_EQ(Lines(), lines);
+        EXPECT_EQ(Column("select P_ID from P order by P_ID"), orders);
         EXPECT_EQ(Scalar("select count(*) from HIST"), hist);
     }
 }
@@ -244,6 +256,42 @@ TEST_F(HistoryRestoreTest, UndoIsRefusedWhenSomebodyElseChangedTheRecordSince)
     DBCommit();
     const QString by = ChangedSinceBy(*P, *mine, HistUserName());
     EXPECT_TRUE(by.startsWith("SYSDBA, ")) << by.toStdString();
+}
+
+TEST_F(HistoryRestoreTest, TwoClientsOfAServerSeeEachOthersLoginsAndRestoreOnce)
+{
+    const TTestServer server = TestServer();
+    if (server.Host.isEmpty())
+        GTEST_SKIP() << "no Firebird server: run the tests through scripts/test, which starts one";
+    DoneSession();
+    QFile::remove(DbPath);
+    OpenOnServer(server);
+    Build();
+    SetHistUser("anna");
+    Commit("delete from P where P_ID = 1");
+    const TDeletedRecord rec = ReadDeletedRecords(*P).front();
+    {
+        // Another client, logged in as boris, changes order 2 and puts back
+        // order 1 before anna does.
+        TOtherConnection boris(DbPath, server.Password);
+        boris.Exec("select rdb$set_context('USER_SESSION', 'MILENTRA_USER', 'boris') from RDB$DATABASE");
+        boris.Exec("update P set PNAME = 'Борис' where P_ID = 2");
+        boris.Exec("insert into P (P_ID, PNAME) values (1, 'Первый')");
+        boris.Tr->Commit();
+    }
+    DBCommit();
+    const std::vector<THistRow> history = ReadRecordHistory(*P, 2);
+    ASSERT_FALSE(history.empty());
+    EXPECT_EQ(history[0].User, "boris");
+    EXPECT_EQ(history[0].New.AsString(), "Борис");
+    try {
+        RestoreRecord(rec);
+        ADD_FAILURE() << "restored twice";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.Message().contains("уже есть")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Lines(), QStringList());  // anna's restore wrote none of the lines
+    EXPECT_TRUE(ReadDeletedRecords(*P).empty());
 }
 
 }  // namespace
