@@ -52,6 +52,8 @@ public:
     TRowStore Rows;
     QPointer<QTreeView> vt;
     QPointer<QWidget> Panel;
+    // "Итоги" under the rows, while the user has it shown.
+    QPointer<QWidget> Footer;
     bool Deleting = false;
     bool FocusedRow = false;
     std::unique_ptr<TTbl> Tbl;
@@ -151,6 +153,10 @@ public:
     // "История" of the focused row, for an object that keeps history.
     bool CanShowHistory() const;
     void HistoryClick();
+    // Shows or hides "Итоги"; shown, it reads the sums at once.
+    void ShowTotals(bool AShown);
+    // Reads the sums again when they are shown (the rows changed).
+    void ReadTotals();
     // Ctrl+Z: the user's last change of a record of the object undone.
     bool CanUndo() const;
     void UndoClick();
@@ -224,7 +230,8 @@ protected:
     // Runs a select of the grid on a worker thread while the windows stay
     // drawn (a sort or search of a big table can take the server a while);
     // false when the user cancelled it.
-    bool RunSelectBusy(TIBSQL& ASelect);
+    bool RunSelectBusy(TIBSQL& ASelect, const QString& AText = "Сервер сортирует и отбирает строки…");
+    void AddTotalsMenuItem(QMenu& AMenu);
     // The grid's statements in a message box, when debug messages are on.
     void ShowSelectDebug(const TIBSQL& ASelect);
     // Reads the rows again after an undo or a restore, with the record of
