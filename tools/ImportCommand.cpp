@@ -170,6 +170,8 @@ int ImportCommand(const QStringList& args)
     TToolSession session(a.Database, a.User, a.Password);
     TObj& obj = FindObject(a.Object);
     TImportFile file(a.File, a.FileOptions);
+    if (!a.FileOptions.Sheet.isEmpty() && !file.IsWorkbook())
+        throw Error(QString("--sheet: файл «%1» не книга Excel, листов у него нет").arg(QFileInfo(a.File).fileName()));
     TImport import(obj, file);
     import.Mode = a.Mode;
     if (!a.Key.isEmpty())

@@ -26,6 +26,24 @@ bool IsValidUtf8Start(const QByteArray& head)
     return !decoder.hasError();
 }
 
+// Where the first byte that cannot be UTF-8 stands (a sequence cut by the
+// block's end is not one); the size when none is found.
+qsizetype FirstInvalidUtf8(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0)
+            return i;
+        for (int k = 1; k < length && i + k < n; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return i;
+        i += length;
+    }
+    return n;
+}
+
 }  // namespace
 
 QString FromCp1251(const char* data, qsizetype size)
@@ -94,8 +112,11 @@ bool TCsvReader::Fill()
             FText = FromCp1251(block.constData(), block.size());
         } else {
             FText = FDecoder.decode(block);
-            if (FDecoder.hasError())
-                throw Error(QString("Строка %1 файла не читается как UTF-8: выберите кодировку Windows-1251.").arg(FLine));
+            if (FDecoder.hasError()) {
+                // The block starts where the rows read so far end.
+                const qint64 line = FLine + block.left(FirstInvalidUtf8(block)).count('\n');
+                throw Error(QString("Строка %1 файла не читается как UTF-8: выберите кодировку Windows-1251.").arg(line));
+            }
         }
         FPos = 0;
         if (!FText.isEmpty())

@@ -99,6 +99,8 @@ TEST_F(ImportCommandTest, WrongArgumentsAreNamed)
         {{"import", Db, "Нет объекта", file}, "milentra-db: нет объекта \"Нет объекта\" (имя таблицы или подпись объекта)\n"},
         {{"import", Db, "ORDLINE", file, "--map", "Нет=ORD_ID"},
          "milentra-db: в файле нет столбца \"Нет\" (столбцы: Заказ, Клиент, Товар, Количество, Лишний)\n"},
+        {{"import", Db, "ORDLINE", file, "--sheet", "Лист1"},
+         "milentra-db: --sheet: файл «lines.csv» не книга Excel, листов у него нет\n"},
         {{"import", Db, "ORDLINE", file, "--mode", "merge"},
          "milentra-db: режим должен быть add, update или upsert, а не \"merge\"\n"},
         {{"import", Db, "ORDLINE", file, "--map", "Товар="},

@@ -79,14 +79,15 @@ TEST(ReaderTest, CsvDialectsAndEncodingsAreGuessedAndRowsKeepTheirLines)
 
 TEST(ReaderTest, ChosenSeparatorAndEncodingOverrideTheGuess)
 {
-    const QString cp1251File = WriteFile("cp.csv", Cp1251("Имя,Город;Страна\nПётр,Омск;РФ\n"));
+    const QString cp1251File = WriteFile("cp.csv", Cp1251("Name,City;Country\nPeter,Omsk;RU\nПётр,Омск;РФ\n"));
     {
         TImportFile file(cp1251File, {{}, QChar(','), TCsvEncoding::Cp1251});
-        EXPECT_EQ(AllRows(file), (QStringList{"headers: Имя|Город;Страна", "2: Пётр|Омск;РФ"}));
+        EXPECT_EQ(AllRows(file), (QStringList{"headers: Name|City;Country", "2: Peter|Omsk;RU", "3: Пётр|Омск;РФ"}));
     }
-    // The same bytes read as UTF-8 are refused with the line, not garbled.
+    // The same bytes read as UTF-8 are refused with the line of the first
+    // byte that is not UTF-8, not garbled.
     EXPECT_EQ(Raised([&] { TImportFile file(cp1251File, {{}, {}, TCsvEncoding::Utf8}); }),
-              "Строка 1 файла не читается как UTF-8: выберите кодировку Windows-1251.");
+              "Строка 3 файла не читается как UTF-8: выберите кодировку Windows-1251.");
 }
 
 TEST(ReaderTest, CsvReaderStreamsAcrossBlocksAndNamesAnUnclosedQuote)
