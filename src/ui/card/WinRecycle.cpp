@@ -16,7 +16,7 @@
 namespace {
 
 // What the record shows: its object's main field as the grid shows it, else
-// its first text, with its key.
+// its first text, else what its first link points to; with its key.
 QString RecordText(const TDeletedRecord& rec)
 {
     const TObj* obj = ObjList ? ObjList->GetObjById(rec.ObjId) : nullptr;
@@ -30,6 +30,11 @@ QString RecordText(const TDeletedRecord& rec)
         const TFld* fld = obj && obj->FldList ? obj->FldList->GetFldById(fldId) : nullptr;
         if (fld && fld->FldType == ftString && !value.IsUnassignedOrNull() && !value.AsString().isEmpty())
             return Format("%s (%d)", {value.AsString(), rec.RecId});
+    }
+    for (const auto& [fldId, value] : rec.Values) {
+        const TFld* fld = obj && obj->FldList ? obj->FldList->GetFldById(fldId) : nullptr;
+        if (fld && fld->FldType == ftFK && !value.IsUnassignedOrNull())
+            return Format("%s (%d)", {HistValueText(fld, value), rec.RecId});
     }
     return Format("запись %d", {rec.RecId});
 }
