@@ -10,6 +10,7 @@
 // grid, and a link editor names customers one after another. The figures are
 // ratios measured in this run.
 
+#include "BenchFigures.h"
 #include "Error.h"
 #include "Obj.h"
 #include "Session.h"
@@ -45,22 +46,6 @@ constexpr int SearchRounds = 15;
 constexpr int LookUps = 2000;
 constexpr int OpenRounds = 7;
 constexpr int EndRounds = 5;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The process's resident size in bytes.
-qint64 ResidentBytes()
-{
-    QFile f("/proc/self/statm");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 // A demo database through milentra-db; its customers' table then holds
 // customers rows.

@@ -12,6 +12,7 @@
 // resident size's growth over one import of the small file and of the large
 // one.
 
+#include "BenchFigures.h"
 #include "Error.h"
 #include "Format.h"
 #include "Import.h"
@@ -36,22 +37,6 @@ namespace {
 constexpr int Lines = 100000;
 constexpr int SmallLines = 10000;
 constexpr int Rounds = 4;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The process's resident size in bytes.
-qint64 ResidentBytes()
-{
-    QFile f("/proc/self/statm");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 struct TRef {
     int Id;
