@@ -10,6 +10,7 @@
 // grid, and a link editor names customers one after another. The figures are
 // ratios measured in this run.
 
+#include "BenchFigures.h"
 #include "Error.h"
 #include "Obj.h"
 #include "Session.h"
@@ -44,23 +45,7 @@ constexpr int BigRows = 1000000;
 constexpr int SearchRounds = 15;
 constexpr int LookUps = 2000;
 constexpr int OpenRounds = 7;
-constexpr int EndRounds = 3;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// The process's resident size in bytes.
-qint64 ResidentBytes()
-{
-    QFile f("/proc/self/statm");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
+constexpr int EndRounds = 5;
 
 // A demo database through milentra-db; its customers' table then holds
 // customers rows.
@@ -305,6 +290,7 @@ int main(int argc, char* argv[])
 
         std::vector<double> grid, bare;
         qint64 grown = 0;
+        std::size_t storeBytes = 0;
         int fetched = 0, bareRows = 0;
         for (int r = 0; r < EndRounds; ++r) {
             std::unique_ptr<TWinTbl> g;
@@ -319,8 +305,10 @@ int main(int argc, char* argv[])
             QApplication::processEvents();
             grid.push_back(t.nsecsElapsed() / 1e6);
             fetched = g->Rows.Count() - shown;
-            if (r == 0)
+            if (r == 0) {
                 grown = ResidentBytes() - before;
+                storeBytes = g->Rows.Bytes() / std::size_t(g->Rows.Count());
+            }
         }
         CloseDatabase();
 
@@ -329,9 +317,10 @@ int main(int argc, char* argv[])
         std::printf("open big / small:          %8.2f (goal: at most 1.50)\n", openBig / openSmall);
         std::printf("Ctrl+End, %d rows:     %8.1f ms (median of %d)\n", fetched, Median(grid), EndRounds);
         std::printf("bare fetch loop, %d rows: %8.1f ms (median of %d)\n", bareRows, Median(bare), EndRounds);
-        std::printf("Ctrl+End / bare:           %8.2f (goal: at most 1.30)\n", Median(grid) / Median(bare));
-        std::printf("memory per fetched row:    %8.1f bytes (goal: at most 400)\n",
+        std::printf("Ctrl+End / bare:           %8.2f (goal: at most 1.20)\n", Median(grid) / Median(bare));
+        std::printf("bytes per fetched row:     %8.1f (goal: at most 100, bar 120)\n",
                     fetched > 0 ? double(grown) / fetched : 0.0);
+        std::printf("  of them the row store:   %8zu\n", storeBytes);
         std::printf("first screen sorted by the name, %d rows: %8.1f ms (median of %d)\n", BigRows, openSorted,
                     OpenRounds);
         std::printf("sorted / unsorted:         %8.2f (goal: at most 1.50)\n", openSorted / openBig);

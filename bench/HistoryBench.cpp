@@ -15,6 +15,7 @@
 // history is read, bare and through the "История" window. The figures are
 // times and ratios measured in this run.
 
+#include "BenchFigures.h"
 #include "Error.h"
 #include "History.h"
 #include "Obj.h"
@@ -30,7 +31,6 @@
 #include <QTreeWidget>
 #include <firebird/Interface.h>
 
-#include <algorithm>
 #include <ctime>
 #include <cstdio>
 #include <vector>
@@ -42,12 +42,6 @@ constexpr int Lines = 100000;      // order lines inserted and changed
 constexpr int HistRows = 1000000;  // the history a record's history is read from
 constexpr int Rounds = 3;          // of each, history off and on
 constexpr int ReadRounds = 25;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 

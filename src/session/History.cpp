@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Format.h"
+#include "HistoryRestore.h"
 #include "Obj.h"
 #include "PhysSchema.h"
 #include "Session.h"
@@ -108,6 +109,7 @@ void SetHistUser(const QString& ALogin)
 {
     HistLogin = ALogin;
     HistLoginSet = false;
+    ForgetUndos();
     // A catalogue without history runs no statement for it.
     if (ObjList && std::any_of(ObjList->begin(), ObjList->end(), [](const auto& obj) { return obj->Hist; }))
         PutHistLogin();

@@ -80,10 +80,12 @@ void SessionTest::Attach()
     Connected = true;
 }
 
-TOtherConnection::TOtherConnection(const QString& path) : Db(CreateDatabase())
+TOtherConnection::TOtherConnection(const QString& path, const QString& password) : Db(CreateDatabase())
 {
     Db->DatabaseName = path;
     Db->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
+    if (!password.isEmpty())
+        Db->Params << "password=" + password;
     Db->Open();
     Tr = CreateTransaction(Db.get());
     Tr->StartTransaction();

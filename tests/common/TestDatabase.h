@@ -60,7 +60,8 @@ private:
 // A second attachment to a database with its transaction started: another
 // user of the same database, for conflicts.
 struct TOtherConnection {
-    explicit TOtherConnection(const QString& path);
+    // A database on a server takes the password.
+    explicit TOtherConnection(const QString& path, const QString& password = QString());
     ~TOtherConnection();
     TOtherConnection(const TOtherConnection&) = delete;
     TOtherConnection& operator=(const TOtherConnection&) = delete;

@@ -197,17 +197,19 @@ TEST(RowStore, CustomersRowIsCompact)
     EXPECT_LE(row.Size(), 65);
 }
 
-// A row of the reference with key k: cells of differing kinds and lengths.
+// A row of the reference with key k: cells of differing kinds and lengths,
+// about 2 KB on average.
 std::vector<Variant> Sample(int k)
 {
-    return {Variant(k), Variant(QString(k % 45, QChar(0x0430 + k % 32))), Variant(QDate(2020, 1, 1).addDays(k)),
+    return {Variant(k), Variant(QString(k % 45 * 90, QChar(0x0430 + k % 32))), Variant(QDate(2020, 1, 1).addDays(k)),
             k % 3 ? Variant(k * 0.5) : Variant::Null()};
 }
 
 TEST(RowStore, RowsStayIntactAsOthersAreInsertedReplacedAndRemoved)
 {
     // The same edits on the store and on plain vectors of values, over
-    // enough rows to fill several pages, with a row longer than a page.
+    // enough rows (5 MB) for the first pages and more than one huge block,
+    // with a row longer than a page among them.
     std::vector<std::vector<Variant>> expected;
     TRowStore store;
     const auto check = [&](const std::string& step) {
@@ -218,7 +220,7 @@ TEST(RowStore, RowsStayIntactAsOthersAreInsertedReplacedAndRemoved)
                 ASSERT_TRUE(store.Value(r, c) == expected[r][c]) << step << ", row " << r << ", column " << c;
         }
     };
-    for (int k = 0; k < 3000; ++k) {
+    for (int k = 0; k < 2500; ++k) {
         expected.push_back(Sample(k));
         store.Append(TRow(expected.back()));
     }
@@ -268,9 +270,11 @@ TEST(RowStore, RowsStayIntactAsOthersAreInsertedReplacedAndRemoved)
         check(e.Name);
     }
 
+    EXPECT_GE(store.Bytes(), std::size_t(5'000'000));
     store.Clear();
     expected.clear();
     check("cleared");
+    EXPECT_EQ(store.Bytes(), 0u);
     expected.push_back(Sample(7));
     store.Append(TRow(expected.back()));
     check("appended after the clear");

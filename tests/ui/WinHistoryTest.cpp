@@ -1,7 +1,9 @@
 // "История" of a record, opened from its card (the button, Ctrl+H) and from
-// a grid row (Ctrl+H), on real widgets.
+// a grid row (Ctrl+H); the grid's undo (Ctrl+Z) and its "Корзина"; on real
+// widgets.
 
 #include "CardFixture.h"
+#include "ExportFixture.h"
 #include "History.h"
 #include "Session.h"
 #include "WinCard.h"
@@ -105,6 +107,63 @@ TEST_F(WinHistoryTest, AnObjectWithoutHistoryHasNoHistoryButton)
         EXPECT_FALSE(newNote->btHistory->isEnabled());  // nothing to show before the record exists
         Click(ButtonOf(form, "Отмена"));
     });
+}
+
+TEST_F(WinHistoryTest, CtrlZInAGridUndoesTheUsersLastChangeAfterSayingWhat)
+{
+    SaveGrid(Note, nullptr, "NOTE", {Note->FldList->GetFldByFldName("NOTE_TEXT")});
+    DBCommit();
+    auto grid = OpenGrid(Note);
+    FocusRow(grid->vt, 0);
+    QString question;
+    AnswerMessageBox(QMessageBox::Yes, &question);
+    Press(grid->vt, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(question.startsWith("Отменить последнее изменение?")) << question.toStdString();
+    EXPECT_TRUE(question.contains("«Заметка»")) << question.toStdString();
+    EXPECT_EQ(Scalar(QString("select NOTE_TEXT from NOTE where NOTE_ID = %1").arg(NoteId)), "раз");
+    ASSERT_EQ(grid->vt->model()->rowCount(), 1);
+    EXPECT_EQ(RowText(grid->vt, 0), "раз");
+    EXPECT_TRUE(grid->vt->currentIndex().isValid());
+
+    // The next one would delete the record it added: answered "Нет", nothing changes.
+    AnswerMessageBox(QMessageBox::No, &question);
+    Press(grid->vt, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(question.contains(QString("Запись %1, добавленная").arg(NoteId))) << question.toStdString();
+    EXPECT_EQ(Count("NOTE"), 1);
+}
+
+TEST_F(WinHistoryTest, TheRecycleBinFromTheGridsMenuPutsADeletedRecordBack)
+{
+    SaveGrid(Note, nullptr, "NOTE", {Note->FldList->GetFldByFldName("NOTE_TEXT")});
+    DBCommit();
+    auto grid = OpenGrid(Note);
+    FocusRow(grid->vt, 0);
+    AnswerMessageBox(QMessageBox::Yes);  // "Удалить запись?"
+    Press(grid->vt, Qt::Key_Delete);
+    ASSERT_EQ(Count("NOTE"), 0);
+
+    QStringList shown;
+    QString question;
+    WhenCard([&](QDialog* bin) {
+        EXPECT_EQ(bin->windowTitle(), "Корзина: " + Note->Capt);
+        auto* tree = bin->findChild<QTreeWidget*>();
+        ASSERT_NE(tree, nullptr);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            shown << tree->topLevelItem(i)->text(1) + "|" + tree->topLevelItem(i)->text(2);
+        EXPECT_TRUE(bin->grab().save("/tmp/recycle-bin.png"));
+        AnswerMessageBox(QMessageBox::Yes, &question);
+        Click(ButtonOf(bin, "Восстановить"));
+        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        Click(ButtonOf(bin, "Закрыть"));
+    });
+    bool enabled = false;
+    ChooseFromContextMenu(grid->vt, QPoint(5, 5), "Корзина", &enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(shown, QStringList{QString("demouser|два (%1)").arg(NoteId)});
+    EXPECT_EQ(question, QString("Восстановить два (%1)?").arg(NoteId));
+    EXPECT_EQ(Count("NOTE"), 1);
+    ASSERT_EQ(grid->vt->model()->rowCount(), 1);
+    EXPECT_EQ(RowText(grid->vt, 0), "два");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Toolkit.h"
 #include "WinCtrl.h"
 #include "WinHistory.h"
+#include "WinRecycle.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -503,4 +504,5 @@ void RegisterGridCards()
     CardHook().Show = ShowGridCard;
     CardHook().EditorValue = CardEditorValue;
     CardHook().History = [](QWidget* AOwner, TObj* AObj, int ARecId) { ShowRecordHistory(AOwner, *AObj, ARecId); };
+    CardHook().RecycleBin = [](QWidget* AOwner, TObj* AObj) { return ShowRecycleBin(AOwner, *AObj); };
 }

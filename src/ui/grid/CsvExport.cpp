@@ -79,8 +79,9 @@ public:
             fields << CsvField(FWinTbl.Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), separator);
         out << fields.join(separator) << "\r\n";
         int done = 0;
+        const std::vector<char> flags = FWinTbl.FlagColumns();
         while (!query->Eof()) {
-            const TRow row = FWinTbl.ReadRow(*query);
+            const TRow row = FWinTbl.ReadRow(*query, flags);
             fields.clear();
             for (int c : columns) {
                 const Variant value = row.Value(c);

@@ -50,6 +50,7 @@ void TGridRows::Open()
     FQuery = NewIBSQL();
     FCloser = std::make_unique<TQueryCloser>(*FQuery, true);
     FWinTbl.BindSelect(*FQuery);  // the grid's order and search as they are now
+    FFlags = FWinTbl.FlagColumns();
     FQuery->ExecQuery();
 }
 
@@ -57,7 +58,7 @@ bool TGridRows::Next(TRow& ARow)
 {
     if (!FQuery || FQuery->Eof())
         return false;
-    ARow = FWinTbl.ReadRow(*FQuery);
+    ARow = FWinTbl.ReadRow(*FQuery, FFlags);
     FQuery->Next();
     return true;
 }

@@ -44,6 +44,7 @@ private:
     TWinTbl& FWinTbl;
     std::vector<int> FColumns;
     std::unique_ptr<TIBSQL> FQuery;
+    std::vector<char> FFlags;  // the grid's flag columns
     std::unique_ptr<TQueryCloser> FCloser;
 };
 

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 // Layout of a row: the column count as a varint (7 bits a byte, low bits
 // first, the high bit set on every byte but the last), then per column one
@@ -35,9 +39,14 @@ constexpr std::uint8_t SmallMask = 31;
 constexpr std::uint8_t LongText = 31;  // n of a text whose length follows as a varint
 constexpr std::int64_t DayZero = 2451545;  // Julian day of 1 January 2000
 
-// Pages are 64 KiB; a longer row gets a page of its own.
+// Pages are 64 KiB; a longer row gets a page of its own. The first pages are
+// blocks of their own, so that a small grid stays small; those of a big store
+// are cut from 2 MiB blocks that the kernel may back with one huge page each:
+// one page fault for 32 pages instead of 512.
 constexpr int PageSize = 1 << 16;
 constexpr std::size_t MaxPages = 1 << 16;
+constexpr std::size_t SmallPages = 32;
+constexpr std::size_t HugeBlock = std::size_t(1) << 21;
 
 std::uint8_t Tag(TCellKind kind, unsigned n) { return std::uint8_t(kind << KindShift | n); }
 
@@ -327,30 +336,63 @@ Variant TRowView::Value(int column) const
 TRowView TRowStore::operator[](int index) const
 {
     const std::uint32_t at = FRows[index];
-    return TRowView(FPages[at >> 16].get() + (at & 0xFFFF));
+    return TRowView(FPages[at >> 16] + (at & 0xFFFF));
 }
 
 std::uint32_t TRowStore::Place(const TRow& row)
 {
     const int size = row.Size();
-    const bool fits = !FPages.empty() && FUsed + size <= PageSize;
-    if (!fits) {
-        if (FPages.size() == MaxPages)
-            throw Error("Строки таблицы заняли больше 4 ГБ памяти: прочитайте меньше строк, например с поиском");
-        FPages.emplace_back(new std::uint8_t[std::max(size, PageSize)]);
-        FUsed = 0;
-    }
+    if (FPages.empty() || FUsed + size > PageSize)
+        NewPage(size);  // a row longer than a page fills a page of its own
     const std::uint32_t at = std::uint32_t(FPages.size() - 1) << 16 | std::uint32_t(FUsed);
-    std::memcpy(FPages.back().get() + FUsed, row.Data(), std::size_t(size));
-    // A row longer than a page fills its own page.
+    std::memcpy(FPages.back() + FUsed, row.Data(), std::size_t(size));
     FUsed += size;
     return at;
+}
+
+void TRowStore::NewPage(int size)
+{
+    if (FPages.size() == MaxPages)
+        throw Error("Строки таблицы заняли больше 4 ГБ памяти: прочитайте меньше строк, например с поиском");
+    // Room first, so that a failure leaves the store as it was.
+    FPages.reserve(FPages.size() + 1);
+    FBlocks.reserve(FBlocks.size() + 1);
+    std::uint8_t* page;
+    if (size <= PageSize && FPages.size() >= SmallPages) {
+        if (FSpare == FSpareEnd) {
+            FSpare = NewBlock(HugeBlock, true);
+            FSpareEnd = FSpare + HugeBlock;
+        }
+        page = FSpare;
+        FSpare += PageSize;
+    } else {
+        page = NewBlock(std::size_t(std::max(size, PageSize)), false);
+    }
+    FPages.push_back(page);
+    FUsed = 0;
+}
+
+std::uint8_t* TRowStore::NewBlock(std::size_t size, bool huge)
+{
+    void* block = huge ? std::aligned_alloc(HugeBlock, HugeBlock) : std::malloc(size);
+    if (!block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (huge)
+        madvise(block, HugeBlock, MADV_HUGEPAGE);  // only advice: the block works the same without
+#endif
+    FBlocks.emplace_back(static_cast<std::uint8_t*>(block));
+    FPageBytes += size;
+    return FBlocks.back().get();
 }
 
 void TRowStore::Clear()
 {
     // The memory goes back at once: a grid read again rarely needs as much.
     std::vector<std::uint32_t>().swap(FRows);
-    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(FPages);
+    std::vector<std::uint8_t*>().swap(FPages);
+    std::vector<std::unique_ptr<std::uint8_t, TFree>>().swap(FBlocks);
+    FSpare = FSpareEnd = nullptr;
     FUsed = 0;
+    FPageBytes = 0;
 }

@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -82,14 +83,28 @@ public:
     // Later rows move down by one place.
     void Remove(int index) { FRows.erase(FRows.begin() + index); }
     void Clear();
+    // The memory the store holds: its pages and its index.
+    std::size_t Bytes() const { return FPageBytes + FRows.capacity() * sizeof(std::uint32_t); }
 
 private:
     // Copies the row's bytes into a page; returns where they are.
     std::uint32_t Place(const TRow& row);
+    void NewPage(int size);  // a page for a row of size bytes
+    std::uint8_t* NewBlock(std::size_t size, bool huge);
+
+    struct TFree {
+        void operator()(std::uint8_t* block) const { std::free(block); }
+    };
 
     // Where each row's bytes are: the page's number in the high 16 bits, the
     // offset in the page in the low 16.
     std::vector<std::uint32_t> FRows;
-    std::vector<std::unique_ptr<std::uint8_t[]>> FPages;
+    std::vector<std::uint8_t*> FPages;
     int FUsed = 0;  // bytes used in the last page
+    // The memory the pages lie in; of the last huge block, the part from
+    // FSpare to FSpareEnd is not cut into pages yet.
+    std::vector<std::unique_ptr<std::uint8_t, TFree>> FBlocks;
+    std::uint8_t* FSpare = nullptr;
+    std::uint8_t* FSpareEnd = nullptr;
+    std::size_t FPageBytes = 0;  // of all blocks
 };

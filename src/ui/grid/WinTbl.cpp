@@ -253,6 +253,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     });
     InstallGridExport(*this);
     AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });
+    AddMenuPart([this](QMenu& menu) { AddTotalsMenuItem(menu); });
 }
 
 void TWinTbl::AddMenuPart(TMenuPart APart) { FMenuParts.push_back(std::move(APart)); }
@@ -337,6 +338,7 @@ void TWinTbl::Open()
     RunSelect();
     FetchRow();
     UpdateButtons();
+    ReadTotals();
 }
 
 void TWinTbl::ShowSelectDebug(const TIBSQL& ASelect)
@@ -350,79 +352,6 @@ void TWinTbl::RunSelect()
     ShowSelectDebug(*IBSQLSelect);
     TblSql->SetParams(*IBSQLSelect, stSelect);
     IBSQLSelect->ExecQuery();
-}
-
-void TWinTbl::FetchRow()
-{
-    if (FSelectRunning)
-        return;  // the server is busy with the next select
-    if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
-        return;
-    Rows.Append(ReadRow(*IBSQLSelect));
-    IBSQLSelect->Next();
-    FModel->PublishAppended();
-}
-
-void TWinTbl::FetchPage()
-{
-    if (FSelectRunning)
-        return;  // the server is busy with the next select
-    if (!IBSQLSelect->Open())
-        return;
-    const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
-    const int page = std::max(1, vt->viewport()->height() / rowHeight + 1);
-    for (int i = 0; i < page && !IBSQLSelect->Eof(); ++i) {
-        Rows.Append(ReadRow(*IBSQLSelect));
-        IBSQLSelect->Next();
-    }
-    FModel->PublishAppended();
-}
-
-void TWinTbl::FillViewport()
-{
-    if (FSelectRunning)
-        return;  // the server is busy with the next select
-    if (!IBSQLSelect->Open() || IBSQLSelect->Eof())
-        return;
-    const int rowHeight = std::max(1, vt->sizeHintForRow(0) > 0 ? vt->sizeHintForRow(0) : vt->fontMetrics().height());
-    if (Rows.Count() * rowHeight < vt->viewport()->height())
-        FetchPage();
-}
-
-void TWinTbl::GotoEnd()
-{
-    if (FSelectRunning)
-        return;  // the server is busy with the next select
-    if (!IBSQLSelect->Open())
-        return;
-    while (!IBSQLSelect->Eof()) {
-        Rows.Append(ReadRow(*IBSQLSelect));
-        IBSQLSelect->Next();
-    }
-    FModel->PublishAppended();
-}
-
-TRow TWinTbl::ReadRow(TIBSQL& AIBSQL) const
-{
-    thread_local TRowWriter writer;
-    AIBSQL.Prepare();  // the columns of the current text, once a row
-    const int count = AIBSQL.FieldCount();
-    writer.Begin(count);
-    for (int i = 0; i < count; ++i) {
-        const bool isBoolean = i < int(TblSql->SelectFldList.size()) &&
-                               TblSql->SelectFldList[i]->TblFld->Fld->FldType == ftBoolean;
-        const char* text = nullptr;
-        int size = 0;
-        if (isBoolean) {
-            const Variant v = AIBSQL.ColumnValue(i);
-            writer.Add(Variant(QString(!v.IsNull() && v.AsInt64() == 1 ? "да" : "")));
-        } else if (AIBSQL.ColumnUtf8(i, text, size)) {
-            writer.AddUtf8(text, size);
-        } else {
-            writer.Add(AIBSQL.ColumnValue(i));
-        }
-    }
-    return writer.Finish();
 }
 
 int TWinTbl::FocusedIndex() const
@@ -535,6 +464,8 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         ShowSearch();
     else if (key == Qt::Key_H && (modifiers & Qt::ControlModifier) && CanShowHistory())
         HistoryClick();
+    else if (key == Qt::Key_Z && (modifiers & Qt::ControlModifier) && CanUndo())
+        UndoClick();
     else if (key == Qt::Key_Insert && bar[btAdd]->Enabled())
         AddClick();
     else if (key == Qt::Key_Delete && bar[btDelete]->Enabled())
@@ -543,26 +474,6 @@ void TWinTbl::KeyDown(int key, Qt::KeyboardModifiers modifiers)
         EditClick();
     else if (key == Qt::Key_F5 && bar[btRefresh]->Enabled())
         RefreshClick();
-}
-
-bool TWinTbl::CanShowHistory() const
-{
-    return Tbl->Obj && Tbl->Obj->Hist && !FocusedRecId().IsUnassignedOrNull() && CardHook().History;
-}
-
-void TWinTbl::HistoryClick()
-{
-    if (CanShowHistory())
-        CardHook().History(Owner, Tbl->Obj, FocusedRecId().AsInteger());
-}
-
-void TWinTbl::AddRowMenuItems(QMenu& AMenu)
-{
-    if (!Tbl->Obj || !Tbl->Obj->Hist)
-        return;
-    QAction* item = AddMenuItem(AMenu, "История", [this] { HistoryClick(); });
-    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));  // the key handler runs it
-    item->setEnabled(CanShowHistory());
 }
 
 void TWinTbl::AddClick()
@@ -609,6 +520,7 @@ void TWinTbl::ShowCard(const TCardRequest& ARequest)
     if (!CardHook().Show)
         throw Error("Карточки записей не подключены");
     RefreshAfterDetails(CardHook().Show(ARequest));
+    ReadTotals();
     if (OnAfterChange)
         OnAfterChange(this);
 }
@@ -730,6 +642,7 @@ void TWinTbl::DeleteClick()
     }
     Deleting = false;
     FocusRow(next);
+    ReadTotals();
     if (OnAfterChange)
         OnAfterChange(this);
 }
@@ -755,6 +668,7 @@ void TWinTbl::RefreshClick()
     ClearRows();
     FetchRow();
     UpdateButtons();
+    ReadTotals();
 }
 
 void TWinTbl::CloseClick() { Close(); }

@@ -52,6 +52,8 @@ public:
     TRowStore Rows;
     QPointer<QTreeView> vt;
     QPointer<QWidget> Panel;
+    // "Итоги" under the rows, while the user has it shown.
+    QPointer<QWidget> Footer;
     bool Deleting = false;
     bool FocusedRow = false;
     std::unique_ptr<TTbl> Tbl;
@@ -151,7 +153,17 @@ public:
     // "История" of the focused row, for an object that keeps history.
     bool CanShowHistory() const;
     void HistoryClick();
-    // The grid's own part of its context menu: the history of a row.
+    // Shows or hides "Итоги"; shown, it reads the sums at once.
+    void ShowTotals(bool AShown);
+    // Reads the sums again when they are shown (the rows changed).
+    void ReadTotals();
+    // Ctrl+Z: the user's last change of a record of the object undone.
+    bool CanUndo() const;
+    void UndoClick();
+    // "Корзина": the object's deleted records, to be put back.
+    void RecycleClick();
+    // The grid's own part of its context menu: the history of a row, the
+    // undo and the recycle bin.
     void AddRowMenuItems(QMenu& AMenu);
     void RefreshClick();
     void CloseClick();
@@ -186,7 +198,11 @@ protected:
     void FetchPage();
     // Fetches a page when the shown rows leave room at the bottom.
     void FillViewport();
-    TRow ReadRow(TIBSQL& AIBSQL) const;
+    TRow ReadRow(TIBSQL& AIBSQL) const { return ReadRow(AIBSQL, FlagColumns()); }
+    // For a run of rows: AFlags from FlagColumns, taken once for the run.
+    TRow ReadRow(TIBSQL& AIBSQL, const std::vector<char>& AFlags) const;
+    // Which columns of the select are flags, shown as "да" or nothing.
+    std::vector<char> FlagColumns() const;
     void FocusChanged();
     // Puts what the card just posted into the row at index: the key and
     // the columns of the grid's own table that the card has editors for.
@@ -214,9 +230,13 @@ protected:
     // Runs a select of the grid on a worker thread while the windows stay
     // drawn (a sort or search of a big table can take the server a while);
     // false when the user cancelled it.
-    bool RunSelectBusy(TIBSQL& ASelect);
+    bool RunSelectBusy(TIBSQL& ASelect, const QString& AText = "Сервер сортирует и отбирает строки…");
+    void AddTotalsMenuItem(QMenu& AMenu);
     // The grid's statements in a message box, when debug messages are on.
     void ShowSelectDebug(const TIBSQL& ASelect);
+    // Reads the rows again after an undo or a restore, with the record of
+    // that key focused (0: none), fetching down to it.
+    void RefreshAfterHistory(int ARecId);
 
 private:
     std::vector<TMenuPart> FMenuParts;

@@ -90,6 +90,7 @@ void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch
             ClearRows();
             FetchRow();
             UpdateButtons();
+            ReadTotals();
         } else {
             state(oldColumn, oldDescending, oldSearch);
         }
@@ -101,7 +102,7 @@ void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch
     ShowSelectState();
 }
 
-bool TWinTbl::RunSelectBusy(TIBSQL& ASelect)
+bool TWinTbl::RunSelectBusy(TIBSQL& ASelect, const QString& AText)
 {
     ShowSelectDebug(ASelect);
     for (const auto& [name, value] : FSelectParams)
@@ -114,7 +115,7 @@ bool TWinTbl::RunSelectBusy(TIBSQL& ASelect)
     } running{FSelectRunning};
     TIBDatabase* database = ASelect.Database();
     return RunBusy(
-        vt->window(), "Сервер сортирует и отбирает строки…", [&ASelect] { ASelect.ExecQuery(); },
+        vt->window(), AText, [&ASelect] { ASelect.ExecQuery(); },
         [database] { Guard([database] { database->CancelOperation(); }); });
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+// "Корзина": the deleted records of an object that keeps history, newest
+// first, with who deleted them and when, and under each the records that
+// went with it through cascading links. "Восстановить" puts the chosen record
+// back with its details. The window reads everything when it opens and keeps
+// no pointer into the catalogue.
+
+#include "HistoryRestore.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+class TObj;
+
+class TWinRecycle : public QDialog {
+public:
+    TWinRecycle(QWidget* AParent, const TObj& AObj);
+
+    QTreeWidget* vt;
+    QPushButton* btRestore;
+    bool Restored = false;  // a record was put back
+
+private:
+    void Fill();
+    void RestoreClick();
+
+    int FObjId;
+    std::vector<TDeletedRecord> FRecords;  // in the order of the top items
+};
+
+// Shows the object's recycle bin modally; true when a record was put back.
+bool ShowRecycleBin(QWidget* AParent, const TObj& AObj);
