@@ -3,6 +3,7 @@
 #include "ConfContent.h"
 #include "DetBook.h"
 #include "Error.h"
+#include "History.h"
 #include "Obj.h"
 #include "Schema.h"
 #include "Session.h"
@@ -445,6 +446,29 @@ TFld* FieldOf(TObj* obj, const QString& name)
     return fld;
 }
 
+// An object keeps history as the configurator's object card switches it
+// on: the flag stored and the trigger made in one change.
+void KeepHistory(TObj* obj)
+{
+    TDBChange change;
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"update OBJ set OBJ_HIST = 1 where OBJ_ID = :OBJ_ID"};
+    q->ParamByName("OBJ_ID").SetAsInteger(obj->Id);
+    q->ExecQuery();
+    q->Close();
+    ApplyHistTrigger(*obj, true);
+    change.Commit();
+    obj->Hist = true;
+}
+
+TObj* DemoObj(const QString& table)
+{
+    TObj* obj = ObjList ? ObjList->GetObjByTable(table) : nullptr;
+    if (!obj)
+        throw Error(QString("В базе нет объекта с таблицей %1").arg(table));
+    return obj;
+}
+
 }  // namespace
 
 TDemoCounts BuildDemo(int orderLines)
@@ -472,6 +496,13 @@ TDemoCounts BuildDemo(int orderLines)
     return counts;
 }
 
+void KeepDemoHistory()
+{
+    KeepHistory(DemoObj("ORD"));
+    KeepHistory(DemoObj("ORDLINE"));
+    LeaveDemoHistory();
+}
+
 TDemoCounts CreateDemoDatabase(const QString& name, const QString& user, const QString& password, int orderLines)
 {
     if (orderLines < 1)
@@ -480,7 +511,9 @@ TDemoCounts CreateDemoDatabase(const QString& name, const QString& user, const Q
     try {
         TToolSession session(name, user, password);
         BuildConfContent();
-        return BuildDemo(orderLines);
+        const TDemoCounts counts = BuildDemo(orderLines);
+        KeepDemoHistory();
+        return counts;
     } catch (...) {
         DropHalfMadeDatabase(name, user, password);
         throw;

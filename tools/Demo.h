@@ -10,7 +10,7 @@
 // ORDLINE_SUM, and ORD_SUMRUB = ORD_SUM * ORD_RATE. Every object has a
 // default grid and card named after its table; ORD's card has tabs; the
 // detail books show ORD under CUST and ORDLINE under ORD; EMP has an
-// always-on filter on EMP_ACTIVE.
+// always-on filter on EMP_ACTIVE. ORD and ORDLINE keep history.
 
 #include "DemoData.h"
 
@@ -23,6 +23,11 @@ constexpr int DemoOrderLines = 100000;
 // catalogue is loaded (LoadMeta) and holds no demo tables yet; everything is
 // committed. The model in ObjList is kept up to date on the way.
 TDemoCounts BuildDemo(int orderLines);
+
+// Orders and their lines keep history, switched on as the configurator does
+// it (OBJ_HIST stored, the trigger made), with a little history left in
+// them (LeaveDemoHistory). For a session holding the demo; committed.
+void KeepDemoHistory();
 
 // Creates a new database holding the catalogue with the configurator's
 // content (ConfContent.h) and the demo. On any failure the half-made

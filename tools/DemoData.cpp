@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "Error.h"
+#include "History.h"
 #include "Session.h"
 
 #include <QDate>
@@ -395,4 +396,66 @@ TDemoCounts LoadDemoData(int orderLines, int userId)
     }
     DBCommit();
     return counts;
+}
+
+namespace {
+
+// One statement with its parameters, run and closed.
+void Run(const QString& sql, const QList<std::pair<QString, Variant>>& params)
+{
+    auto q = NewIBSQL();
+    q->SQL = QStringList{sql};
+    for (const auto& [name, value] : params)
+        q->ParamByName(name).SetAsVariant(value);
+    q->ExecQuery();
+    q->Close();
+}
+
+// The login the history triggers record while it lives; none afterwards.
+class THistLogin {
+public:
+    explicit THistLogin(const QString& login) { SetHistUser(login); }
+    ~THistLogin() { SetHistUser(QString()); }
+    THistLogin(const THistLogin&) = delete;
+    THistLogin& operator=(const THistLogin&) = delete;
+};
+
+}  // namespace
+
+void LeaveDemoHistory()
+{
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"select min(ORD_ID) from ORD"};
+    q->ExecQuery();
+    const int order = q->Fields(0).AsLong();
+    q->Close();
+    if (order == 0)
+        throw Error("В демонстрационной базе нет заказов");
+    const QString manager = QString::fromUtf8(DemoManagerLogin);
+    const QString managerName = QString::fromUtf8(Employees[1].Name);  // the senior manager
+    Run("insert into USR (USR_ID, USR_LOGIN, USR_NAME) values (:USR_ID, :USR_LOGIN, :USR_NAME)",
+        {{"USR_ID", ReserveKeys("USR", 1)}, {"USR_LOGIN", manager},
+         {"USR_NAME", managerName}});
+    DBCommit();
+    {
+        THistLogin login(manager);
+        Run("update ORD set EMP_ID = (select EMP_ID from EMP where EMP_NAME = :EMP_NAME), ORD_NOTE = :ORD_NOTE "
+            "where ORD_ID = :ORD_ID",
+            {{"EMP_NAME", managerName},
+             {"ORD_NOTE", QString::fromUtf8("Доставка курьером, позвонить за час")},
+             {"ORD_ID", order}});
+        // The manager's change was made the day before.
+        Run("update HIST set HIST_TIME = dateadd(-1 day to HIST_TIME) where HIST_USER = :LOGIN",
+            {{"LOGIN", manager}});
+        DBCommit();
+    }
+    THistLogin login("demouser");
+    // One more of the line's goods: its sum follows, the order's total
+    // follows through its trigger, and the total in roubles as a card
+    // saving the order computes it.
+    Run("update ORDLINE set ORDLINE_QTY = ORDLINE_QTY + 1, ORDLINE_SUM = ORDLINE_PRICE * (ORDLINE_QTY + 1) "
+        "where ORDLINE_ID = (select min(ORDLINE_ID) from ORDLINE where ORD_ID = :ORD_ID)",
+        {{"ORD_ID", order}});
+    Run("update ORD set ORD_SUMRUB = ORD_SUM * ORD_RATE where ORD_ID = :ORD_ID", {{"ORD_ID", order}});
+    DBCommit();
 }

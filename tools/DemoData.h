@@ -19,6 +19,15 @@ struct TDemoCounts {
 // Order totals are not written here: the summing field computes them.
 TDemoCounts LoadDemoData(int orderLines, int userId);
 
+// The other demo user, who changed an order a day before the demo was made.
+constexpr const char* DemoManagerLogin = "smirnova";
+
+// A little history, once orders and their lines keep it: a day earlier the
+// manager DemoManagerLogin took the first order over and changed its note;
+// today the demo user raised the quantity of its first line, which changed
+// the order's totals. Committed; the process records no login afterwards.
+void LeaveDemoHistory();
+
 // SplitMix64: a small generator whose sequence is the same on every platform.
 class TDemoRandom {
 public:

@@ -3,7 +3,9 @@
 #include "DetBook.h"
 #include "Filter.h"
 #include "FilterList.h"
+#include "History.h"
 #include "Obj.h"
+#include "PhysSchema.h"
 #include "Rate.h"
 #include "Session.h"
 #include "Sql.h"
@@ -443,6 +445,70 @@ TEST_F(DemoTest, ASecondDemoIsRefusedBeforeAnyChange)
     EXPECT_EQ(Raised([] { BuildDemo(10); }), "В базе уже есть объект с таблицей PRODGRP");
     EXPECT_EQ(Raised([] { BuildDemo(0); }), "Число строк заказов должно быть больше нуля");
     EXPECT_EQ(Count("select count(*) from OBJ"), objects);
+}
+
+// Orders and their lines keep history, switched on as the configurator does
+// it; the first order's history holds the changes of two users a day apart.
+TEST_F(DemoTest, OrdersAndLinesKeepHistoryAndTheFirstOrderHasSome)
+{
+    for (const QString& table : DemoTables + QStringList{"USR"}) {
+        SCOPED_TRACE(table.toStdString());
+        TObj* obj = Obj(table);
+        const bool keeps = table == "ORD" || table == "ORDLINE";
+        EXPECT_EQ(obj->Hist, keeps);
+        const std::optional<QString> trigger = TriggerSource(HistTriggerName(*obj));
+        ASSERT_EQ(trigger.has_value(), keeps);
+        if (trigger) {
+            EXPECT_TRUE(TriggerBodyIs(*trigger, HistTriggerStatement(*obj)));
+        }
+    }
+    EXPECT_EQ(Scalar(QString("select USR_NAME from USR where USR_LOGIN = '%1'").arg(DemoManagerLogin)),
+              "Смирнова Ольга Викторовна");
+
+    // Who changed which field, newest first.
+    auto changes = [](TObj* obj, const std::vector<THistRow>& rows) {
+        QStringList who;
+        for (const THistRow& row : rows) {
+            const TFld* fld = obj->FldList->GetFldById(row.FldId);
+            who << QStringList{row.User, HistActionText(row.Action), fld ? fld->Field : "?"}.join('|');
+        }
+        return who;
+    };
+    const int order = Count("select min(ORD_ID) from ORD");
+    const int line = Count(QString("select min(ORDLINE_ID) from ORDLINE where ORD_ID = %1").arg(order));
+    auto lineValue = [this, line](const QString& field) {
+        return Scalar(QString("select %1 from ORDLINE where ORDLINE_ID = %2").arg(field).arg(line)).toDouble();
+    };
+    const double price = lineValue("ORDLINE_PRICE"), qty = lineValue("ORDLINE_QTY");
+
+    const std::vector<THistRow> lineRows = ReadRecordHistory(*Obj("ORDLINE"), line);
+    EXPECT_EQ(changes(Obj("ORDLINE"), lineRows),
+              QStringList({"demouser|изменена|ORDLINE_SUM", "demouser|изменена|ORDLINE_QTY"}));
+    ASSERT_EQ(lineRows.size(), 2u);
+    EXPECT_EQ(lineRows[1].Old.AsString().toDouble() + 1, qty);
+    EXPECT_EQ(lineRows[1].New.AsString().toDouble(), qty);
+
+    const std::vector<THistRow> orderRows = ReadRecordHistory(*Obj("ORD"), order);
+    EXPECT_EQ(changes(Obj("ORD"), orderRows),
+              QStringList({"demouser|изменена|ORD_SUMRUB", "demouser|изменена|ORD_SUM", "smirnova|изменена|ORD_NOTE",
+                           "smirnova|изменена|EMP_ID"}));
+    ASSERT_EQ(orderRows.size(), 4u);
+    EXPECT_DOUBLE_EQ(orderRows[1].New.AsString().toDouble() - orderRows[1].Old.AsString().toDouble(), price);
+    EXPECT_EQ(orderRows[2].New.AsString(), "Доставка курьером, позвонить за час");
+    EXPECT_EQ(orderRows[3].New.AsString(),
+              Scalar("select EMP_ID from EMP where EMP_NAME = 'Смирнова Ольга Викторовна'"));
+    EXPECT_NE(orderRows[3].Old.AsString(), orderRows[3].New.AsString());
+    // The manager's rows are a day older than the demo user's; there is no
+    // other history.
+    const QDateTime dayLater = orderRows.back().Time.addDays(1);
+    EXPECT_LE(dayLater, orderRows.front().Time) << dayLater.toString(Qt::ISODate).toStdString() << " "
+                                                << orderRows.front().Time.toString(Qt::ISODate).toStdString();
+    EXPECT_GT(dayLater.addSecs(600), orderRows.front().Time);
+    EXPECT_EQ(Count("select count(*) from HIST"), 6);
+
+    // The triggers record what follows.
+    Exec(QString("update ORD set ORD_PAID = 1 - ORD_PAID where ORD_ID = %1").arg(order));
+    EXPECT_EQ(ReadRecordHistory(*Obj("ORD"), order).size(), 5u);
 }
 
 // The command line: "create PATH --demo" with the hidden size option.
