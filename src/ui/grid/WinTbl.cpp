@@ -1,6 +1,7 @@
 #include "WinTbl.h"
 
 #include "GridExport.h"
+#include "GridImport.h"
 #include "Error.h"
 #include "Filter.h"
 #include "IBDatabase.h"
@@ -252,6 +253,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
         }
     });
     InstallGridExport(*this);
+    InstallGridImport(*this);
     AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });
     AddMenuPart([this](QMenu& menu) { AddTotalsMenuItem(menu); });
 }
