@@ -8,6 +8,7 @@
 #include "WinImport.h"
 #include "WinTbl.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QMenu>
 #include <QStandardPaths>
@@ -18,9 +19,10 @@ void ImportClick(TWinTbl& AWinTbl)
 {
     if (!CanImport(AWinTbl))
         return;
-    const QString fileName = QFileDialog::getOpenFileName(
-        AWinTbl.vt->window(), "Импорт", QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        "CSV и Excel (*.csv *.txt *.xlsx)");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fileName = QFileDialog::getOpenFileName(AWinTbl.vt->window(), "Импорт",
+                                                          QDir(documents).exists() ? documents : QDir::homePath(),
+                                                          "CSV и Excel (*.csv *.txt *.xlsx)");
     if (!fileName.isEmpty())
         ImportFile(AWinTbl, fileName);
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -66,7 +67,10 @@ TWinImport::TWinImport(TObj& AObj, const QString& AFileName, QWidget* AParent)
         FImport->KeyFld = main;
     ShowMode();
     ShowProblems();
-    resize(900, 760);
+    // As large as the rows need, within the screen, over the grid's window.
+    const QRect screen = (AParent ? AParent->screen() : this->screen())->availableGeometry();
+    resize(std::min(900, screen.width() - 40), std::min(760, screen.height() - 60));
+    CenterForm(AParent, this);
 }
 
 TWinImport::~TWinImport() = default;
