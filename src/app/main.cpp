@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Conf.h"
+#include "IBDatabase.h"
 #include "MainForm.h"
 #include "Session.h"
 #include "Startup.h"
@@ -22,5 +23,6 @@ int main(int argc, char* argv[])
     }
     DebMsgHandler = nullptr;
     DoneSession();
+    ShutdownFirebird();
     return result;
 }

@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -80,8 +81,10 @@ QString HistTriggerStatement(const TObj& AObj, const TFld* AAdded, const TFld* A
     };
     for (const TFld* f : RecordedFields(AObj, AAdded, ADropped)) {
         // A delete keeps every value, for the record to be put back; an
-        // insert or update only what it changed.
-        lines << Format("  if (deleting or NEW.%s is distinct from OLD.%0:s) then", {f->Field});
+        // update only what it changed. An insert writes its key alone: the
+        // values it gave are the old values of the rows that follow them, or
+        // the record's own (ReadRecordHistory puts them back under it).
+        lines << Format("  if (deleting or (updating and NEW.%s is distinct from OLD.%0:s)) then", {f->Field});
         lines << (KeepsValue(*f) ? InsertRow(AObj.Id, K, f->Id, "OLD." + f->Field, "NEW." + f->Field)
                                  : InsertRow(AObj.Id, K, f->Id, "null", "null"));
     }
@@ -158,6 +161,89 @@ QString HistActionText(THistAction AAction)
     }
 }
 
+namespace {
+
+// The record's values of the given fields as the trigger writes them (text),
+// or nothing when the record is gone.
+std::optional<std::vector<Variant>> CurrentValues(const TObj& obj, const TFld& pk, int recId,
+                                                  const std::vector<const TFld*>& fields)
+{
+    QStringList columns;
+    for (const TFld* f : fields)
+        columns << Format("cast(%s as varchar(%d))", {f->Field, HistValueLength});
+    auto q = NewIBSQL();
+    q->SQL = QStringList{Format("select %s from %s where %s = :ID", {columns.join(", "), obj.Table, pk.Field})};
+    q->ParamByName("ID").SetAsInteger(recId);
+    TQueryCloser closer(*q);
+    q->ExecQuery();
+    if (q->Eof())
+        return std::nullopt;
+    std::vector<Variant> values;
+    for (int i = 0; i < int(fields.size()); ++i)
+        values.push_back(q->Fields(i).AsVariant());
+    return values;
+}
+
+// Whether the addition at rows[at] has rows of its fields already: those
+// written by the triggers of older versions, which kept every value.
+bool AdditionHasValues(const std::vector<THistRow>& rows, size_t at)
+{
+    for (const THistRow& row : rows)
+        if (row.Action == haAdded && row.Time == rows[at].Time && row.FldId != rows[at].FldId)
+            return true;
+    return false;
+}
+
+// An addition's row holds only the key; the values the record was added
+// with are put under it as rows of their fields.
+void FillAddedValues(const TObj& AObj, int ARecId, std::vector<THistRow>& ARows)
+{
+    const TFld* pk = AObj.FldList ? AObj.FldList->GetPKFld() : nullptr;
+    if (!pk)
+        return;
+    std::vector<const TFld*> fields;
+    for (const TFld* f : RecordedFields(AObj, nullptr, nullptr))
+        if (KeepsValue(*f))
+            fields.push_back(f);
+    std::vector<bool> bare(ARows.size());  // judged before any row is put in
+    for (size_t i = 0; i < ARows.size(); ++i)
+        bare[i] = ARows[i].Action == haAdded && ARows[i].FldId == pk->Id && !AdditionHasValues(ARows, i);
+    std::optional<std::optional<std::vector<Variant>>> current;  // read once, when first needed
+    // Oldest first; the rows after an addition are those before it, which
+    // the rows put in under it do not move.
+    for (size_t i = ARows.size(); i-- > 0;) {
+        if (!bare[i])
+            continue;
+        const THistRow added = ARows[i];
+        std::vector<THistRow> values;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            std::optional<Variant> value;
+            // The field's first row after the addition holds what it gave as
+            // the old value; a deletion writes every field.
+            for (size_t j = i; j-- > 0 && !value;)
+                if (ARows[j].FldId == fields[k]->Id && ARows[j].Action != haAdded)
+                    value = ARows[j].Old;
+            if (!value) {
+                if (!current)
+                    current = CurrentValues(AObj, *pk, ARecId, fields);
+                if (*current)
+                    value = (**current)[k];
+            }
+            if (value && !value->IsUnassignedOrNull()) {
+                THistRow row = added;
+                row.FldId = fields[k]->Id;
+                row.Old = Variant();
+                row.New = *value;
+                values.insert(values.begin(), row);
+            }
+        }
+        // Shown above the key's row, as the triggers of old wrote them.
+        ARows.insert(ARows.begin() + std::ptrdiff_t(i), values.begin(), values.end());
+    }
+}
+
+}  // namespace
+
 std::vector<THistRow> ReadRecordHistory(const TObj& AObj, int ARecId)
 {
     auto q = NewIBSQL();
@@ -168,9 +254,9 @@ std::vector<THistRow> ReadRecordHistory(const TObj& AObj, int ARecId)
                          "order by OBJ_ID desc, HIST_REC desc, HIST_ID desc"};
     q->ParamByName("OBJ_ID").SetAsInteger(AObj.Id);
     q->ParamByName("HIST_REC").SetAsInteger(ARecId);
-    TQueryCloser closer(*q);
     std::vector<THistRow> rows;
-    for (q->ExecQuery(); !q->Eof(); q->Next()) {
+    q->ExecQuery();
+    for (TQueryCloser closer(*q); !q->Eof(); q->Next()) {
         THistRow row;
         row.Id = q->Fields(0).AsVariant().AsInt64();
         row.Time = QDateTime::fromString(q->Fields(1).AsString().left(19), "yyyy-MM-dd HH:mm:ss");
@@ -182,6 +268,7 @@ std::vector<THistRow> ReadRecordHistory(const TObj& AObj, int ARecId)
         row.New = q->Fields(6).AsVariant();
         rows.push_back(row);
     }
+    FillAddedValues(AObj, ARecId, rows);
     return rows;
 }
 

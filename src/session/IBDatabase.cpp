@@ -41,6 +41,13 @@ void Forget(std::vector<T*>& list, T* item)
 
 }  // namespace
 
+void ShutdownFirebird()
+{
+    fb::TStatus status;
+    // A failure here changes nothing for a program that is ending.
+    fb::Provider()->shutdown(status.Fresh(), 10000, fb_shutrsn_app_stopped);
+}
+
 TIBDatabase::TIBDatabase() = default;
 
 TIBDatabase::~TIBDatabase()

@@ -12,6 +12,11 @@ class ITransaction;
 class TIBSQL;
 class TIBTransaction;
 
+// Stops the Firebird library's own threads (the engine's and the network
+// client's) and closes what is still attached. Called once at the end of a
+// program, so that no library thread is still ending while the process exits.
+void ShutdownFirebird();
+
 // One connection to a Firebird database. A name without a host opens in the
 // engine inside this process; "host:/path" or "host/port:/path" goes to a
 // server. Params are lines such as "user_name=SYSDBA", "password=...",

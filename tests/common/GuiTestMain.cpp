@@ -3,6 +3,7 @@
 // Qt's Russian texts and a settings file of the run's own, never the user's.
 
 #include "Application.h"
+#include "IBDatabase.h"
 #include "Locale.h"
 #include "Toolkit.h"
 
@@ -33,5 +34,7 @@ int main(int argc, char** argv)
     FormatSettings = TFormatSettings{'.', "dd.MM.yyyy"};
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TSettingsReset);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ShutdownFirebird();
+    return result;
 }

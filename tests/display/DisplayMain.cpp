@@ -5,6 +5,7 @@
 
 #include "Application.h"
 #include "Conf.h"
+#include "IBDatabase.h"
 #include "Startup.h"
 
 #include <QTemporaryDir>
@@ -22,5 +23,7 @@ int main(int argc, char** argv)
     SetupClient(app);
     RegisterConfigClasses();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    ShutdownFirebird();
+    return result;
 }

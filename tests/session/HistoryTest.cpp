@@ -67,10 +67,7 @@ TEST_F(HistoryTest, TheTriggerWritesOneRowPerChangedField)
 {
     const QString insert = "insert into HT (HT_ID, NAME, QTY) values (1, 'a', 5)";
     const TCase cases[] = {
-        {"insert: every value given, and the key",
-         {},
-         insert,
-         {"I|AMT|<null>|0.00", "I|HT_ID|<null>|1", "I|NAME|<null>|a", "I|QTY|<null>|5"}},
+        {"insert: the key alone (its values are read back from what follows)", {}, insert, {"I|HT_ID|<null>|1"}},
         {"an unchanged field is not written", {insert}, "update HT set NAME = 'b', QTY = 5 where HT_ID = 1",
          {"U|NAME|a|b"}},
         {"null to a value", {insert}, "update HT set HT_DATE = '2026-03-01' where HT_ID = 1",
@@ -127,8 +124,15 @@ TEST_F(HistoryTest, ARecordsHistoryReadsNewestFirstAndOnlyItsOwnRows)
     EXPECT_TRUE(rows[1].Time.isValid());
     for (int i = 2; i < 5; ++i)
         EXPECT_EQ(rows[i].Action, haAdded);
+    // The values the record was added with: NAME's from the change that
+    // replaced it, AMT's (never changed) from the record; QTY was empty.
+    EXPECT_EQ(rows[2].FldId, Obj->FldList->GetFldByFldName("AMT")->Id);
+    EXPECT_EQ(rows[2].New.AsString(), "0.00");
+    EXPECT_EQ(rows[3].FldId, Obj->FldList->GetFldByFldName("NAME")->Id);
+    EXPECT_EQ(rows[3].New.AsString(), "a");
+    EXPECT_EQ(rows[4].FldId, Obj->FldList->GetPKFld()->Id);
     for (size_t i = 1; i < rows.size(); ++i)
-        EXPECT_GT(rows[i - 1].Id, rows[i].Id);
+        EXPECT_GE(rows[i - 1].Id, rows[i].Id);
     // The index leads the read to the record's rows.
     EXPECT_EQ(Scalar("select count(*) from RDB$INDEX_SEGMENTS where RDB$INDEX_NAME = 'IX_HIST_OBJ_REC'"), "3");
 }
@@ -138,7 +142,8 @@ TEST_F(HistoryTest, AFieldAddedOrDroppedChangesTheTrigger)
     TFld* added = AddField(Obj, "EXTRA", ftInteger, 0, false, "Ещё");
     DBCommit();
     Exec("insert into HT (HT_ID, EXTRA) values (1, 7)");
-    EXPECT_EQ(RowsSince(0).filter("|EXTRA|"), QStringList{"I|EXTRA|<null>|7"});
+    Exec("update HT set EXTRA = 8 where HT_ID = 1");
+    EXPECT_EQ(RowsSince(0).filter("|EXTRA|"), QStringList{"U|EXTRA|7|8"});
 
     TFld* name = Obj->FldList->GetFldByFldName("NAME");
     name->DropField();
@@ -149,6 +154,41 @@ TEST_F(HistoryTest, AFieldAddedOrDroppedChangesTheTrigger)
     const int mark = Mark();
     Exec("update HT set QTY = 1 where HT_ID = 1");
     EXPECT_EQ(RowsSince(mark), QStringList{"U|QTY|<null>|1"});
+}
+
+// The values an addition gave, as the history shows them under it: from the
+// first row of each field that follows (a change's or a deletion's old
+// value), else from the record; an addition written with its values by an
+// older trigger keeps them and gets none twice.
+TEST_F(HistoryTest, AnAdditionShowsTheValuesItGave)
+{
+    const auto added = [this](int rec) {
+        QStringList values;
+        for (const THistRow& row : ReadRecordHistory(*Obj, rec))
+            if (row.Action == haAdded)
+                values << Obj->FldList->GetFldById(row.FldId)->Field + "=" +
+                              (row.New.IsUnassignedOrNull() ? "<null>" : row.New.AsString());
+        values.sort();
+        return values;
+    };
+    Exec("insert into HT (HT_ID, NAME, QTY, HT_DATE) values (1, 'a', 5, '2026-03-01')");
+    EXPECT_EQ(added(1), (QStringList{"AMT=0.00", "HT_DATE=2026-03-01", "HT_ID=1", "NAME=a", "QTY=5"}));
+    Exec("update HT set NAME = 'b', QTY = null where HT_ID = 1");
+    Exec("update HT set NAME = 'c' where HT_ID = 1");
+    EXPECT_EQ(added(1), (QStringList{"AMT=0.00", "HT_DATE=2026-03-01", "HT_ID=1", "NAME=a", "QTY=5"}));
+    // Deleted, then added again with other values: each addition its own.
+    Exec("delete from HT where HT_ID = 1");
+    EXPECT_EQ(added(1), (QStringList{"AMT=0.00", "HT_DATE=2026-03-01", "HT_ID=1", "NAME=a", "QTY=5"}));
+    Exec("insert into HT (HT_ID, NAME) values (1, 'z')");
+    EXPECT_EQ(added(1), (QStringList{"AMT=0.00", "AMT=0.00", "HT_DATE=2026-03-01", "HT_ID=1", "HT_ID=1", "NAME=a",
+                                     "NAME=z", "QTY=5"}));
+
+    const QString row = "insert into HIST (HIST_ID, OBJ_ID, HIST_REC, HIST_TIME, HIST_USER, HIST_ACTION, FLD_ID, "
+                        "HIST_OLD, HIST_NEW) values (gen_id(HIST_ID, 1), %1, 2, '2026-01-01 10:00:00', 'old', 'I', %2, "
+                        "null, '%3')";
+    Exec(row.arg(Obj->Id).arg(Obj->FldList->GetPKFld()->Id).arg(2));
+    Exec(row.arg(Obj->Id).arg(Obj->FldList->GetFldByFldName("NAME")->Id).arg("старое"));
+    EXPECT_EQ(added(2), (QStringList{"HT_ID=2", "NAME=старое"}));
 }
 
 TEST_F(HistoryTest, AnObjectWithoutHistoryHasNoTriggerAndWritesNothing)

@@ -61,8 +61,9 @@ TEST(HistoryToolTest, CheckReportsAMissingOrOutdatedHistoryTriggerAndUpgradeMake
         EXPECT_EQ(upgrade.Out, path + ": пересозданы триггеры истории NOTE_HIST\n");
         EXPECT_EQ(RunTool({"check", path}).ExitCode, 0);
     }
-    RunOn(path, {"insert into NOTE (NOTE_ID, NOTE_TEXT) values (1, 'a')"});
-    EXPECT_EQ(SelectRows(path, "select count(*) from HIST where HIST_ACTION = 'I'"), QStringList{"2"});
+    RunOn(path, {"insert into NOTE (NOTE_ID, NOTE_TEXT) values (1, 'a')", "update NOTE set NOTE_TEXT = 'b'"});
+    EXPECT_EQ(SelectRows(path, "select HIST_ACTION || count(*) from HIST group by HIST_ACTION"),
+              (QStringList{"I1", "U1"}));
 }
 
 TEST(HistoryToolTest, PruneCountsFirstBacksUpAndKeepsTheRecycleBin)

@@ -1,7 +1,8 @@
 -- The history of records: one row per changed field of a record of an
 -- object that keeps history, written by the object's generated trigger
--- (the table's name with "_HIST"). A deleted record's rows hold every
--- field's last value, so that it can be put back.
+-- (the table's name with "_HIST"). An added record leaves its key alone;
+-- a deleted record's rows hold every field's last value, so that it can be
+-- put back.
 create table HIST (
   HIST_ID bigint not null,
   OBJ_ID PK not null,
@@ -17,7 +18,8 @@ create table HIST (
   HIST_OLD varchar(1000),
   HIST_NEW varchar(1000)
 );
-alter table HIST add constraint PK_HIST primary key (HIST_ID);
+-- HIST_ID comes from its sequence alone; no primary key, whose index would
+-- cost every row written and serve no read.
 create sequence HIST_ID;
 -- One record's history, newest first.
 create descending index IX_HIST_OBJ_REC on HIST (OBJ_ID, HIST_REC, HIST_ID);
