@@ -181,7 +181,8 @@ TEST_F(CsvExportTest, TheContextMenuAsksForTheFileAndWritesIt)
     const QPoint at = grid->vt->visualRect(grid->Model()->index(2, 1)).center();
     const QStringList items = ChooseFromContextMenu(grid->vt, at, "Экспорт в CSV…", &itemEnabled);
 
-    EXPECT_EQ(items, QStringList({"Экспорт в CSV…", "Экспорт в Excel…", "", "Печать…", "Сохранить в PDF…", "", "Итоги"}));
+    EXPECT_EQ(items, QStringList({"Экспорт в CSV…", "Экспорт в Excel…", "", "Печать…", "Сохранить в PDF…", "", "Импорт…",
+                                  "", "Итоги"}));
     EXPECT_TRUE(itemEnabled);
     EXPECT_EQ(seen.Title, "Экспорт в CSV");
     EXPECT_EQ(seen.Filters, QStringList({"CSV (*.csv)"}));
