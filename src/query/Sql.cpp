@@ -100,6 +100,7 @@ void TTblSql::Clear()
     SortColumn = -1;
     SortDescending = false;
     SearchText.clear();
+    ValueFilters.clear();
 }
 
 TJoin* TTblSql::AddJoin(bool left, TObj* obj, TFld* key, int alias, TFld* ref, int refAlias, bool refresh)
@@ -335,6 +336,8 @@ void TTblSql::SetSelectSQL(QStringList& ASelectStrings) const
     std::vector<QStringList> where = WhereSelectList;
     if (Searching())
         where.push_back(SearchLines());
+    for (int k = 0; k < int(ValueFilters.size()); ++k)
+        where.push_back(ValueFilterLines(k));
 
     ASelectStrings.clear();
     ASelectStrings << "select" << FieldLines(SelectFldList) << "from";
@@ -409,6 +412,23 @@ QStringList TTblSql::SearchLines() const
     return lines;
 }
 
+QString TTblSql::ValueFilterParam(int AIndex) { return Format("VALUE%d", {AIndex}); }
+
+// The column equal to the value, or not equal to it; "not equal" keeps the
+// rows where the column is empty, as the user reads "all but this value".
+QStringList TTblSql::ValueFilterLines(int AIndex) const
+{
+    const TValueFilter& filter = ValueFilters[std::size_t(AIndex)];
+    if (filter.Column < 0 || filter.Column >= int(SelectFldList.size()))
+        throw Error(Format("TTblSql: нет колонки %d для фильтра", {filter.Column}));
+    const QString column = ColumnExpr(filter.Column);
+    if (filter.Value.IsUnassignedOrNull())
+        return {Format("  %s is %s", {column, filter.Except ? "not null" : "null"})};
+    if (filter.Except)
+        return {Format("  (%s <> :%s or %0:s is null)", {column, ValueFilterParam(AIndex)})};
+    return {Format("  %s = :%s", {column, ValueFilterParam(AIndex)})};
+}
+
 bool TTblSql::SearchBound() const
 {
     if (!Searching())
@@ -453,6 +473,9 @@ void TTblSql::SetParams(TIBSQL& AIBSQL, TSQLType ASQLType) const
             bindFilter(filter.get());
         if (SearchBound())
             AIBSQL.ParamByName(SearchParam).SetAsString(SearchText.left(SearchMaxLength));
+        for (int k = 0; k < int(ValueFilters.size()); ++k)
+            if (!ValueFilters[std::size_t(k)].Value.IsUnassignedOrNull())
+                AIBSQL.ParamByName(ValueFilterParam(k)).SetAsVariant(ValueFilters[std::size_t(k)].Value);
         break;
     case stRefresh: bindFilter(RefreshFilter.get()); break;
     case stDelete: bindFilter(DeleteFilter.get()); break;
