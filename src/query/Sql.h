@@ -113,8 +113,9 @@ private:
     void RenderNode(TFilter* filter, TFilterTreeItem* node, QStringList& lines);
     int PathAlias(TFilter* filter, TFilterTreeItem* node);
     bool Searchable(int AIndex) const;
-    // Whether the search condition holds the parameter.
-    bool SearchBound() const;
+    // The text a column is searched for, and its parameter's name.
+    QString SearchTextOf(int AIndex) const;
+    QString SearchParamOf(int AIndex) const;
     QStringList SearchLines() const;
     QStringList ValueFilterLines(int AIndex) const;
     QString OrderByLine() const;
