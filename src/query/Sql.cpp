@@ -6,6 +6,8 @@
 #include "Obj.h"
 #include "Tbl.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // A node whose value goes into a numbered parameter.
@@ -100,6 +102,7 @@ void TTblSql::Clear()
     SortColumn = -1;
     SortDescending = false;
     SearchText.clear();
+    ValueFilters.clear();
 }
 
 TJoin* TTblSql::AddJoin(bool left, TObj* obj, TFld* key, int alias, TFld* ref, int refAlias, bool refresh)
@@ -335,6 +338,8 @@ void TTblSql::SetSelectSQL(QStringList& ASelectStrings) const
     std::vector<QStringList> where = WhereSelectList;
     if (Searching())
         where.push_back(SearchLines());
+    for (int k = 0; k < int(ValueFilters.size()); ++k)
+        where.push_back(ValueFilterLines(k));
 
     ASelectStrings.clear();
     ASelectStrings << "select" << FieldLines(SelectFldList) << "from";
@@ -369,7 +374,58 @@ bool MayBeNumberText(const QString& AText)
     return true;
 }
 
+// A number as the grid shows it ("1 234,50") in the server's text of
+// numbers ("1234.50"): without the group blanks, the decimal comma a point.
+QString NumberServerText(const QString& AText)
+{
+    QString text = AText;
+    text.remove(QChar(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    text.replace(',', '.');
+    return text;
+}
+
+// A date as the grid shows it in the server's text of dates: "01.03.2026"
+// as "2026-03-01", "03.2026" as "2026-03", "01.03" as "-03-01"; any other
+// text as it is.
+QString DateServerText(const QString& AText)
+{
+    static const QRegularExpression dayMonthYear("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$");
+    static const QRegularExpression monthYear("^(\\d{1,2})\\.(\\d{4})$");
+    static const QRegularExpression dayMonth("^(\\d{1,2})\\.(\\d{1,2})$");
+    const auto two = [](const QString& part) { return part.rightJustified(2, '0'); };
+    QRegularExpressionMatch m = dayMonthYear.match(AText);
+    if (m.hasMatch())
+        return m.captured(3) + "-" + two(m.captured(2)) + "-" + two(m.captured(1));
+    m = monthYear.match(AText);
+    if (m.hasMatch())
+        return m.captured(2) + "-" + two(m.captured(1));
+    m = dayMonth.match(AText);
+    if (m.hasMatch())
+        return "-" + two(m.captured(2)) + "-" + two(m.captured(1));
+    return AText;
+}
+
 }  // namespace
+
+// What a column is searched for: the text typed, and for numbers and dates
+// the same in the server's text of them, so that what the grid shows is
+// found. A text the same in either form keeps the one parameter.
+QString TTblSql::SearchTextOf(int AIndex) const
+{
+    switch (SelectFldList[AIndex]->TblFld->Fld->FldType) {
+    case ftString: return SearchText;
+    case ftDate: return DateServerText(SearchText);
+    default: return NumberServerText(SearchText);
+    }
+}
+
+QString TTblSql::SearchParamOf(int AIndex) const
+{
+    const QString text = SearchTextOf(AIndex);
+    if (text == SearchText)
+        return SearchParam;
+    return SelectFldList[AIndex]->TblFld->Fld->FldType == ftDate ? "SEARCHDATE" : "SEARCHNUMBER";
+}
 
 // A column the search looks in: a shown one that has text of its own (a
 // boolean column shows "да" or nothing), and for numbers and dates only
@@ -380,7 +436,7 @@ bool TTblSql::Searchable(int AIndex) const
     if (!ColumnShown(AIndex))
         return false;
     const TFldType type = SelectFldList[AIndex]->TblFld->Fld->FldType;
-    return type == ftString || (type != ftBoolean && MayBeNumberText(SearchText));
+    return type == ftString || (type != ftBoolean && MayBeNumberText(SearchTextOf(AIndex)));
 }
 
 bool TTblSql::Searching() const { return !SearchText.isEmpty(); }
@@ -401,7 +457,8 @@ QStringList TTblSql::SearchLines() const
         if (SelectFldList[i]->TblFld->Fld->FldType == ftString)
             lines << Format("  %s containing cast(:%s as varchar(%d))", {column, SearchParam, SearchMaxLength});
         else
-            lines << Format("  cast(%s as varchar(40)) containing cast(:%s as varchar(%d))", {column, SearchParam, SearchMaxLength});
+            lines << Format("  cast(%s as varchar(40)) containing cast(:%s as varchar(%d))",
+                            {column, SearchParamOf(i), SearchMaxLength});
     }
     if (lines.size() == 1)
         lines << "  1 = 0";
@@ -409,14 +466,21 @@ QStringList TTblSql::SearchLines() const
     return lines;
 }
 
-bool TTblSql::SearchBound() const
+QString TTblSql::ValueFilterParam(int AIndex) { return Format("VALUE%d", {AIndex}); }
+
+// The column equal to the value, or not equal to it; "not equal" keeps the
+// rows where the column is empty, as the user reads "all but this value".
+QStringList TTblSql::ValueFilterLines(int AIndex) const
 {
-    if (!Searching())
-        return false;
-    for (int i = 0; i < int(SelectFldList.size()); ++i)
-        if (Searchable(i))
-            return true;
-    return false;
+    const TValueFilter& filter = ValueFilters[std::size_t(AIndex)];
+    if (filter.Column < 0 || filter.Column >= int(SelectFldList.size()))
+        throw Error(Format("TTblSql: нет колонки %d для фильтра", {filter.Column}));
+    const QString column = ColumnExpr(filter.Column);
+    if (filter.Value.IsUnassignedOrNull())
+        return {Format("  %s is %s", {column, filter.Except ? "not null" : "null"})};
+    if (filter.Except)
+        return {Format("  (%s <> :%s or %0:s is null)", {column, ValueFilterParam(AIndex)})};
+    return {Format("  %s = :%s", {column, ValueFilterParam(AIndex)})};
 }
 
 // The column, then the object's key in the same direction: rows of equal
@@ -451,8 +515,19 @@ void TTblSql::SetParams(TIBSQL& AIBSQL, TSQLType ASQLType) const
     case stSelect:
         for (const auto& filter : *FilterList)
             bindFilter(filter.get());
-        if (SearchBound())
-            AIBSQL.ParamByName(SearchParam).SetAsString(SearchText.left(SearchMaxLength));
+        if (Searching()) {
+            // Each parameter the search condition holds, once.
+            QStringList bound;
+            for (int i = 0; i < int(SelectFldList.size()); ++i) {
+                if (!Searchable(i) || bound.contains(SearchParamOf(i)))
+                    continue;
+                bound << SearchParamOf(i);
+                AIBSQL.ParamByName(bound.back()).SetAsString(SearchTextOf(i).left(SearchMaxLength));
+            }
+        }
+        for (int k = 0; k < int(ValueFilters.size()); ++k)
+            if (!ValueFilters[std::size_t(k)].Value.IsUnassignedOrNull())
+                AIBSQL.ParamByName(ValueFilterParam(k)).SetAsVariant(ValueFilters[std::size_t(k)].Value);
         break;
     case stRefresh: bindFilter(RefreshFilter.get()); break;
     case stDelete: bindFilter(DeleteFilter.get()); break;

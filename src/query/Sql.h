@@ -2,8 +2,10 @@
 
 // Builds the select, refresh and delete statements of a grid from its
 // definition and filters, and binds the filters' values to them. The select
-// may also be sorted by a column and narrowed by a search text; without
-// either it is built as before.
+// may also be sorted by a column and narrowed by a search text and by
+// filters on a column's value; without them it is built as before.
+
+#include "Variant.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,15 @@ class TFilterTreeItem;
 class TIBSQL;
 
 enum TSQLType { stSelect, stUpdate, stRefresh, stDelete };
+
+// A filter the user set on a cell: only the rows whose column holds its
+// value, or all but those (rows with the column empty among them).
+struct TValueFilter {
+    int Column = -1;  // of SelectFldList
+    Variant Value;    // null: the empty cell
+    bool Except = false;
+    QString Text;     // the value as the grid showed it
+};
 
 // One selected column.
 struct TSelectFld {
@@ -70,6 +81,10 @@ public:
     static const char* const SearchParam;
     // The longest search text; a longer one is cut to it.
     static constexpr int SearchMaxLength = 200;
+    // Joined to the definition's filters and the search by "and"; each
+    // value is bound as a parameter ValueFilterParam(k).
+    std::vector<TValueFilter> ValueFilters;
+    static QString ValueFilterParam(int AIndex);
 
     void Clear();
     void CreateBaseSQL(TTbl* ATbl);
@@ -98,8 +113,10 @@ private:
     void RenderNode(TFilter* filter, TFilterTreeItem* node, QStringList& lines);
     int PathAlias(TFilter* filter, TFilterTreeItem* node);
     bool Searchable(int AIndex) const;
-    // Whether the search condition holds the parameter.
-    bool SearchBound() const;
+    // The text a column is searched for, and its parameter's name.
+    QString SearchTextOf(int AIndex) const;
+    QString SearchParamOf(int AIndex) const;
     QStringList SearchLines() const;
+    QStringList ValueFilterLines(int AIndex) const;
     QString OrderByLine() const;
 };

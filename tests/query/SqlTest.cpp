@@ -172,6 +172,14 @@ TEST_F(SqlTest, SortAndSearchGoIntoTheSelectOnly)
         {0, true, "", {"order by T0.ORD_ID desc"}},  // the key itself: once
         {-1, false, "Иван", search},
         {-1, false, "2026-0", searchDates},
+        // A date as the grid shows it: the date column is searched for its
+        // server text in a parameter of its own.
+        {-1, false, "01.03.2026", [&] {
+             QStringList lines = search;
+             lines.insert(lines.size() - 1, "  or");
+             lines.insert(lines.size() - 1, "  cast(T0.ORD_DATE as varchar(40)) containing cast(:SEARCHDATE as varchar(200))");
+             return lines;
+         }()},
         {1, true, "  x  ", search + QStringList{"order by T0.ORD_NUM desc, T0.ORD_ID desc"}},
         {-1, false, "", {}},
     };

@@ -5,6 +5,8 @@
 
 #include "UiFixture.h"
 
+#include "ExportFixture.h"
+
 #include "IBSQL.h"
 #include "Sql.h"
 #include "Tbl.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
 
@@ -301,3 +304,72 @@ TEST_F(GridSortSearchTest, TheSearchLineNarrowsTheGridAndEscapeEndsIt)
 }
 
 }  // namespace
+
+// "Только «…»" and "Кроме «…»" from a cell's context menu: a link column
+// by what it shows, joined to each other and to the search by "and", the
+// values bound as parameters; "Кроме" keeps the empty cells; each filter's
+// button above the rows takes it away.
+TEST_F(GridSortSearchTest, FiltersByACellsValueStandAboveTheRowsAndGoOneByOne)
+{
+    const int kazan = AddCity("Казань"), omsk = AddCity("Омск");
+    AddCustomerIn("Анна", kazan);
+    AddCustomerIn("Борис", omsk);
+    AddCustomerIn("Вера", kazan);
+    AddCustomerIn("Дмитрий", 0);
+    auto grid = OpenGrid(Obj("CUST"));
+    grid->SortBy(1, false);
+    const auto all = [&] {
+        grid->GotoEnd();
+        return Names(*grid);
+    };
+    ASSERT_EQ(all(), (QStringList{"Анна", "Борис", "Вера", "Дмитрий"}));
+    EXPECT_FALSE(grid->FilterBar->isVisible());
+
+    // A right click on a cell, then the menu's item, as the user does.
+    const auto filterBy = [&](int row, int column, const QString& item) {
+        const QRect cell = grid->vt->visualRect(grid->Model()->index(row, column));
+        QTest::mouseClick(grid->vt->viewport(), Qt::RightButton, {}, cell.center());
+        const QStringList items = ChooseFromContextMenu(grid->vt, cell.center(), item);
+        EXPECT_TRUE(items.contains(item)) << items.join(" | ").toStdString();
+        ProcessEvents();
+    };
+    const auto buttons = [&] {
+        QStringList texts;
+        for (QToolButton* b : grid->FilterBar->findChildren<QToolButton*>())
+            texts << b->accessibleName();
+        return texts;
+    };
+    const QString city = grid->Model()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QString name = grid->Model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+
+    filterBy(0, 2, "Кроме «Казань»");
+    EXPECT_EQ(all(), (QStringList{"Борис", "Дмитрий"}));  // the empty city stays
+    EXPECT_TRUE(grid->FilterBar->isVisible());
+    EXPECT_EQ(buttons(), QStringList{"Убрать фильтр " + city + ": кроме «Казань»"});
+    EXPECT_TRUE(grid->IBSQLSelect->SQL.join('\n').contains(":VALUE0"));
+    EXPECT_FALSE(grid->IBSQLSelect->SQL.join('\n').contains("Казань"));
+    EXPECT_TRUE(grid->vt->window()->grab().save("/tmp/grid-filters.png"));
+
+    // The first filter taken away by its button; one on the link's value.
+    QTest::mouseClick(grid->FilterBar->findChild<QToolButton*>(), Qt::LeftButton);
+    ProcessEvents();
+    EXPECT_EQ(all(), (QStringList{"Анна", "Борис", "Вера", "Дмитрий"}));
+    EXPECT_FALSE(grid->FilterBar->isVisible());
+    filterBy(0, 2, "Только «Казань»");
+    EXPECT_EQ(all(), (QStringList{"Анна", "Вера"}));
+
+    // A second filter and a search: all three hold.
+    filterBy(1, 1, "Кроме «Вера»");
+    EXPECT_EQ(all(), QStringList{"Анна"});
+    EXPECT_EQ(buttons(), (QStringList{"Убрать фильтр " + city + ": только «Казань»",
+                                      "Убрать фильтр " + name + ": кроме «Вера»"}));
+    grid->Search("Б");
+    EXPECT_EQ(all(), QStringList{});
+    grid->Search(QString());
+
+    // The first of the two goes; the other stays.
+    QTest::mouseClick(grid->FilterBar->findChildren<QToolButton*>().front(), Qt::LeftButton);
+    ProcessEvents();
+    EXPECT_EQ(all(), (QStringList{"Анна", "Борис", "Дмитрий"}));
+    EXPECT_EQ(buttons(), QStringList{"Убрать фильтр " + name + ": кроме «Вера»"});
+}

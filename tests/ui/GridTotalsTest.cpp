@@ -1,11 +1,13 @@
 // "Итоги" under a grid: turned on from the context menu, the server's count
 // and sums of the numeric columns over all rows of the current search, read
-// again as the rows change; off, nothing of it is run.
+// again as the rows change; off, nothing of it is run. The search finds a
+// sum typed as the grid shows it.
 
 #include "CardFixture.h"
 #include "ExportFixture.h"
 #include "Locale.h"
 #include "Session.h"
+#include "TblModel.h"
 #include "WinTbl.h"
 
 #include <QTest>
@@ -67,6 +69,35 @@ TEST_F(GridTotalsTest, TheFooterShowsTheServersSumsOfTheSearchAndFollowsTheRows)
 
     ChooseFromContextMenu(grid->vt, QPoint(5, 5), "Итоги");
     EXPECT_EQ(grid->Footer, nullptr);
+}
+
+// "1 234,5" finds 1234.50 and "10,00" finds 10.00, as the grid shows them
+// with a decimal comma; the server's own text still works too.
+TEST_F(GridTotalsTest, TheSearchFindsASumTypedAsTheGridShowsIt)
+{
+    FormatSettings = TFormatSettings{',', "dd.MM.yyyy"};
+    AddLine(AddDoc("Третий"), "шайба", "1234.50");
+    DBCommit();
+    auto grid = OpenGrid(Line);
+    const struct {
+        const char* Search;
+        QStringList Names;
+    } cases[] = {
+        {"1 234,5", {"шайба"}},
+        {"10,00", {"болт длинный"}},
+        {"1234.5", {"шайба"}},
+        {"2,5", {"гайка"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Search);
+        grid->Search(c.Search);
+        grid->GotoEnd();
+        QStringList names;
+        for (int r = 0; r < grid->Model()->rowCount(); ++r)
+            names << grid->Model()->data(grid->Model()->index(r, 1), Qt::DisplayRole).toString();
+        EXPECT_EQ(names, c.Names);
+    }
+    FormatSettings = TFormatSettings{'.', "dd.MM.yyyy"};
 }
 
 }  // namespace

@@ -141,6 +141,11 @@ TEST_F(WinHistoryTest, TheRecycleBinFromTheGridsMenuPutsADeletedRecordBack)
     AnswerMessageBox(QMessageBox::Yes);  // "Удалить запись?"
     Press(grid->vt, Qt::Key_Delete);
     ASSERT_EQ(Count("NOTE"), 0);
+    // A note without text, named by the document it links to, which exists.
+    const int bare = Note->GetNewId();
+    Exec(QString("insert into NOTE (NOTE_ID, DOC_ID) values (%1, %2)").arg(bare).arg(AddDoc("Второй")));
+    Exec(QString("delete from NOTE where NOTE_ID = %1").arg(bare));
+    DBCommit();
 
     QStringList shown;
     QString question;
@@ -151,19 +156,21 @@ TEST_F(WinHistoryTest, TheRecycleBinFromTheGridsMenuPutsADeletedRecordBack)
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             shown << tree->topLevelItem(i)->text(1) + "|" + tree->topLevelItem(i)->text(2);
         EXPECT_TRUE(bin->grab().save("/tmp/recycle-bin.png"));
+        tree->setCurrentItem(tree->topLevelItem(1));
         AnswerMessageBox(QMessageBox::Yes, &question);
         Click(ButtonOf(bin, "Восстановить"));
-        EXPECT_EQ(tree->topLevelItemCount(), 0);
+        EXPECT_EQ(tree->topLevelItemCount(), 1);
         Click(ButtonOf(bin, "Закрыть"));
     });
     bool enabled = false;
     ChooseFromContextMenu(grid->vt, QPoint(5, 5), "Корзина", &enabled);
     EXPECT_TRUE(enabled);
-    EXPECT_EQ(shown, QStringList{QString("demouser|два (%1)").arg(NoteId)});
+    EXPECT_EQ(shown, (QStringList{QString("demouser|Второй (%1)").arg(bare), QString("demouser|два (%1)").arg(NoteId)}));
     EXPECT_EQ(question, QString("Восстановить два (%1)?").arg(NoteId));
     EXPECT_EQ(Count("NOTE"), 1);
     ASSERT_EQ(grid->vt->model()->rowCount(), 1);
     EXPECT_EQ(RowText(grid->vt, 0), "два");
+    EXPECT_EQ(grid->vt->currentIndex().row(), 0);  // the record put back is the current row
 }
 
 }  // namespace

@@ -31,11 +31,21 @@ QString RecordText(const TDeletedRecord& rec)
         if (fld && fld->FldType == ftString && !value.IsUnassignedOrNull() && !value.AsString().isEmpty())
             return Format("%s (%d)", {value.AsString(), rec.RecId});
     }
+    // A link to a record that still exists shows its text; one to a record
+    // gone too (the parent deleted with it) only the key.
+    QString keyOnly;
     for (const auto& [fldId, value] : rec.Values) {
         const TFld* fld = obj && obj->FldList ? obj->FldList->GetFldById(fldId) : nullptr;
-        if (fld && fld->FldType == ftFK && !value.IsUnassignedOrNull())
-            return Format("%s (%d)", {HistValueText(fld, value), rec.RecId});
+        if (!fld || fld->FldType != ftFK || value.IsUnassignedOrNull())
+            continue;
+        const QString text = HistValueText(fld, value);
+        if (text != value.AsString().trimmed())
+            return Format("%s (%d)", {text, rec.RecId});
+        if (keyOnly.isEmpty())
+            keyOnly = text;
     }
+    if (!keyOnly.isEmpty())
+        return Format("%s (%d)", {keyOnly, rec.RecId});
     return Format("запись %d", {rec.RecId});
 }
 
@@ -113,13 +123,13 @@ void TWinRecycle::RestoreClick()
     if (MessageDlgAt(question, mtConfirmation, mbYes | mbNo, this) != mrYes)
         return;
     RestoreRecord(rec);
-    Restored = true;
+    RestoredId = rec.RecId;
     Fill();
 }
 
-bool ShowRecycleBin(QWidget* AParent, const TObj& AObj)
+int ShowRecycleBin(QWidget* AParent, const TObj& AObj)
 {
     TWinRecycle window(AParent, AObj);
     window.exec();
-    return window.Restored;
+    return window.RestoredId;
 }

@@ -20,7 +20,7 @@ public:
 
     QTreeWidget* vt;
     QPushButton* btRestore;
-    bool Restored = false;  // a record was put back
+    int RestoredId = 0;  // the key of the record last put back
 
 private:
     void Fill();
@@ -30,5 +30,6 @@ private:
     std::vector<TDeletedRecord> FRecords;  // in the order of the top items
 };
 
-// Shows the object's recycle bin modally; true when a record was put back.
-bool ShowRecycleBin(QWidget* AParent, const TObj& AObj);
+// Shows the object's recycle bin modally; the key of the record last put
+// back, 0 when none was.
+int ShowRecycleBin(QWidget* AParent, const TObj& AObj);

@@ -51,9 +51,9 @@ struct TCardHook {
     std::function<std::optional<Variant>(TWinCard* ACard, TFld* AFld)> EditorValue;
     // Shows the history of a record of an object that keeps history.
     std::function<void(QWidget* AOwner, TObj* AObj, int ARecId)> History;
-    // Shows the recycle bin of an object that keeps history; true when a
-    // record was put back.
-    std::function<bool(QWidget* AOwner, TObj* AObj)> RecycleBin;
+    // Shows the recycle bin of an object that keeps history; the key of the
+    // record last put back, 0 when none was.
+    std::function<int(QWidget* AOwner, TObj* AObj)> RecycleBin;
 };
 
 TCardHook& CardHook();

@@ -204,6 +204,12 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     QObject::connect(edSearch, &QLineEdit::textChanged, SearchBar, [this] { SearchTimer->start(); });
     new TKeyTaker(edSearch, [this](QKeyEvent* e) { return SearchKeyDown(e); });
 
+    FilterBar = new QWidget(Panel);
+    auto* filterLayout = new QHBoxLayout(FilterBar);
+    filterLayout->setContentsMargins(2, 0, 2, 0);
+    layout->addWidget(FilterBar);
+    FilterBar->hide();
+
     vt = new TGridView(Panel);
     layout->addWidget(vt);
     vt->setRootIsDecorated(false);
@@ -252,6 +258,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
             }
         }
     });
+    AddMenuPart([this](QMenu& menu) { AddValueFilterItems(menu); });
     InstallGridExport(*this);
     InstallGridImport(*this);
     AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });

@@ -9,6 +9,7 @@
 #include "CardHook.h"
 #include "Obj.h"
 #include "RowStore.h"
+#include "Sql.h"
 #include "Toolkit.h"
 #include "Variant.h"
 #include "WinToolBar.h"
@@ -31,7 +32,6 @@ class QWidget;
 class TIBSQL;
 class TTbl;
 class TTblModel;
-class TTblSql;
 class TWinCard;
 class TWinTbl;
 
@@ -81,6 +81,9 @@ public:
     // after the typed search has been applied.
     TNotifyEvent OnSearchReturn;
     TNotifyEvent OnSearchEscape;
+    // The filters on a cell's value in force, one removable button each,
+    // above the rows; hidden while there are none.
+    QPointer<QWidget> FilterBar;
     // The parts of the grid's context menu, each a feature's items, shown
     // in the order added with a separator between them.
     using TMenuPart = std::function<void(QMenu&)>;
@@ -117,6 +120,11 @@ public:
     QString SearchText() const;
     // Shows the search line and puts the focus into it.
     void ShowSearch();
+    // Adds a filter on the value of the cell at that row and column: only
+    // the rows holding it, or all but those; reads the rows again.
+    void FilterByValue(int ARow, int AColumn, bool AExcept);
+    // Takes away the filter at that place of TblSql->ValueFilters.
+    void RemoveValueFilter(int AIndex);
     // Gives another statement the grid's select as it runs now: its text,
     // with sort and search, and every parameter.
     void BindSelect(TIBSQL& AIBSQL) const;
@@ -225,6 +233,11 @@ protected:
     // Reads the rows again in a new order or with a new search; when the
     // select fails or is cancelled, the grid stays as it was.
     void ChangeSelect(int AColumn, bool ADescending, const QString& ASearch);
+    void ChangeSelect(int AColumn, bool ADescending, const QString& ASearch, std::vector<TValueFilter> AFilters);
+    // "Только «…»" and "Кроме «…»" for the current cell.
+    void AddValueFilterItems(QMenu& AMenu);
+    // The buttons of the filter line, made anew from the filters in force.
+    void ShowValueFilters();
     // The heading's sort indicator and the note of the search.
     void ShowSelectState();
     // Runs a select of the grid on a worker thread while the windows stay

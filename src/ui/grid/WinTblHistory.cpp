@@ -57,8 +57,9 @@ void TWinTbl::RecycleClick()
 {
     if (!CanUndo() || !CardHook().RecycleBin)
         return;
-    if (CardHook().RecycleBin(Owner, Tbl->Obj))
-        RefreshAfterHistory(0);
+    // The grid is read again with the record put back as its current row.
+    if (const int restored = CardHook().RecycleBin(Owner, Tbl->Obj))
+        RefreshAfterHistory(restored);
 }
 
 void TWinTbl::RefreshAfterHistory(int ARecId)

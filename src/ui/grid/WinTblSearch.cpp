@@ -65,15 +65,22 @@ void TWinTbl::HeaderClicked(int AColumn)
 
 void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch)
 {
+    ChangeSelect(AColumn, ADescending, ASearch, TblSql->ValueFilters);
+}
+
+void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch, std::vector<TValueFilter> AFilters)
+{
     if (FSelectRunning)
         return;  // one select at a time
     const int oldColumn = TblSql->SortColumn;
     const bool oldDescending = TblSql->SortDescending;
     const QString oldSearch = TblSql->SearchText;
-    auto state = [this](int column, bool descending, const QString& search) {
+    const std::vector<TValueFilter> oldFilters = TblSql->ValueFilters;
+    auto state = [this](int column, bool descending, const QString& search, std::vector<TValueFilter> filters) {
         TblSql->SortColumn = column;
         TblSql->SortDescending = descending;
         TblSql->SearchText = search;
+        TblSql->ValueFilters = std::move(filters);
     };
     // The new select runs in a statement of its own: until it has its first
     // row the grid keeps its rows and its cursor, and a cancel or a failure
@@ -81,7 +88,7 @@ void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch
     if (!FNextSelect)
         FNextSelect = NewIBSQL();
     try {
-        state(AColumn, ADescending, ASearch);
+        state(AColumn, ADescending, ASearch, std::move(AFilters));
         TblSql->SetSelectSQL(FNextSelect->SQL);
         TWaitCursor wait;
         if (RunSelectBusy(*FNextSelect)) {
@@ -92,10 +99,10 @@ void TWinTbl::ChangeSelect(int AColumn, bool ADescending, const QString& ASearch
             UpdateButtons();
             ReadTotals();
         } else {
-            state(oldColumn, oldDescending, oldSearch);
+            state(oldColumn, oldDescending, oldSearch, oldFilters);
         }
     } catch (...) {
-        state(oldColumn, oldDescending, oldSearch);
+        state(oldColumn, oldDescending, oldSearch, oldFilters);
         ShowSelectState();
         throw;
     }
@@ -130,6 +137,7 @@ void TWinTbl::ShowSelectState()
     lbSearch->setVisible(!text.isEmpty());
     if (!text.isEmpty())
         SearchBar->show();
+    ShowValueFilters();
     if (OnSelectState)
         OnSelectState();
 }
