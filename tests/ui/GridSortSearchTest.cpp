@@ -6,6 +6,7 @@
 #include "UiFixture.h"
 
 #include "ExportFixture.h"
+#include "GridRows.h"
 
 #include "IBSQL.h"
 #include "Sql.h"
@@ -363,6 +364,9 @@ TEST_F(GridSortSearchTest, FiltersByACellsValueStandAboveTheRowsAndGoOneByOne)
     EXPECT_EQ(all(), QStringList{"Анна"});
     EXPECT_EQ(buttons(), (QStringList{"Убрать фильтр " + city + ": только «Казань»",
                                       "Убрать фильтр " + name + ": кроме «Вера»"}));
+    // What export and print name as the filters in force.
+    EXPECT_EQ(GridConditions(*grid), (QStringList{"Фильтр: " + city + ": только «Казань»",
+                                                  "Фильтр: " + name + ": кроме «Вера»"}));
     grid->Search("Б");
     EXPECT_EQ(all(), QStringList{});
     grid->Search(QString());

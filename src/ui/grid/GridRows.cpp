@@ -77,5 +77,7 @@ QStringList GridConditions(const TWinTbl& AWinTbl)
         for (const auto& filter : *AWinTbl.TblSql->FilterList)
             if (filter.get() != AWinTbl.TblSql->ParentFilter)
                 conditions << "Отбор: " + (filter->Capt.isEmpty() ? filter->Name : filter->Capt);
+    for (const QString& caption : AWinTbl.ValueFilterCaptions())
+        conditions << "Фильтр: " + caption;
     return conditions;
 }

@@ -51,5 +51,6 @@ private:
 // The object's caption, or the grid definition's when it has no object.
 QString GridCaption(const TWinTbl& AWinTbl);
 // The search and filters the grid's rows follow, one text each:
-// "Поиск: «…»" and "Отбор: <the filter's caption>".
+// "Поиск: «…»", "Отбор: <the filter's caption>" and "Фильтр: <heading>:
+// только «…»".
 QStringList GridConditions(const TWinTbl& AWinTbl);

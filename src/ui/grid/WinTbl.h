@@ -125,6 +125,8 @@ public:
     void FilterByValue(int ARow, int AColumn, bool AExcept);
     // Takes away the filter at that place of TblSql->ValueFilters.
     void RemoveValueFilter(int AIndex);
+    // One text for each filter on a value: "<heading>: только «…»".
+    QStringList ValueFilterCaptions() const;
     // Gives another statement the grid's select as it runs now: its text,
     // with sort and search, and every parameter.
     void BindSelect(TIBSQL& AIBSQL) const;

@@ -31,12 +31,16 @@ QString ShownValue(const QString& AText)
     return text;
 }
 
-QString FilterCaption(const TValueFilter& AFilter, const QString& AColumnCapt)
-{
-    return Format("%s: %s «%s»", {AColumnCapt, AFilter.Except ? "кроме" : "только", ShownValue(AFilter.Text)});
-}
-
 }  // namespace
+
+QStringList TWinTbl::ValueFilterCaptions() const
+{
+    QStringList captions;
+    for (const TValueFilter& filter : TblSql->ValueFilters)
+        captions << Format("%s: %s «%s»", {FModel->headerData(filter.Column, Qt::Horizontal, Qt::DisplayRole).toString(),
+                                           filter.Except ? "кроме" : "только", ShownValue(filter.Text)});
+    return captions;
+}
 
 void TWinTbl::AddValueFilterItems(QMenu& AMenu)
 {
@@ -90,14 +94,13 @@ void TWinTbl::ShowValueFilters()
         delete item->widget();
         delete item;
     }
-    const std::vector<TValueFilter>& filters = TblSql->ValueFilters;
-    FilterBar->setVisible(!filters.empty());
-    if (filters.empty())
+    const QStringList captions = ValueFilterCaptions();
+    FilterBar->setVisible(!captions.empty());
+    if (captions.empty())
         return;
     layout->addWidget(new QLabel("Фильтры:", FilterBar));
-    for (int k = 0; k < int(filters.size()); ++k) {
-        const QString capt = FilterCaption(filters[std::size_t(k)],
-                                           FModel->headerData(filters[std::size_t(k)].Column, Qt::Horizontal, Qt::DisplayRole).toString());
+    for (int k = 0; k < int(captions.size()); ++k) {
+        const QString& capt = captions[k];
         auto* button = new QToolButton(FilterBar);
         button->setText(capt + "  ✕");
         button->setAccessibleName("Убрать фильтр " + capt);
