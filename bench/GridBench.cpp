@@ -334,13 +334,7 @@ int main(int argc, char* argv[])
         std::printf("look-up / prepared each:   %8.2f (goal: below 1)\n", Median(lookUp) / Median(lookUpLiteral));
         DoneSession();
         return 0;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "grid_bench: %s\n", e.what());
-        return 1;
-    } catch (const Firebird::FbException& e) {
-        char text[512];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "grid_bench: %s\n", text);
-        return 1;
+    } catch (...) {
+        return BenchFailed("grid_bench");
     }
 }

@@ -422,13 +422,7 @@ int main(int argc, char* argv[])
                     reading.Window, ReadRounds);
         DoneSession();
         return 0;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "history_bench: %s\n", e.what());
-        return 1;
-    } catch (const Firebird::FbException& e) {
-        char text[512];
-        Firebird::fb_get_master_interface()->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
-        std::fprintf(stderr, "history_bench: %s\n", text);
-        return 1;
+    } catch (...) {
+        return BenchFailed("history_bench");
     }
 }

@@ -203,9 +203,8 @@ int main(int argc, char* argv[])
     FormatSettings = TFormatSettings{',', "dd.MM.yyyy"};
     try {
         Run();
-    } catch (const Error& e) {
-        std::fprintf(stderr, "import_bench: %s\n", e.Message().toUtf8().constData());
-        return 1;
+    } catch (...) {
+        return BenchFailed("import_bench");
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // layer alone, fetching every row and reading every column. The figure that
 // matters is the ratio of the two, measured in the same run.
 
+#include "BenchFigures.h"
 #include "Error.h"
 #include "Obj.h"
 #include "Schema.h"
@@ -126,12 +127,6 @@ double Load()
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -169,8 +164,7 @@ int main(int argc, char* argv[])
         std::printf("load / bare:     %8.2f (goal: at most 1.50)\n", l / b);
         DoneSession();
         return 0;
-    } catch (const Error& e) {
-        std::fprintf(stderr, "load_meta_bench: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        return BenchFailed("load_meta_bench");
     }
 }
