@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "FbApi.h"
+#include "IBEvents.h"
 #include "IBSQL.h"
 
 #include <algorithm>
@@ -123,6 +124,9 @@ void TIBDatabase::CreateDatabase(const QString& defaultCharSet)
 
 void TIBDatabase::ReleaseChildren()
 {
+    // Copied: a cancelled listener leaves the list.
+    for (TIBEvents* e : std::vector<TIBEvents*>(FEvents))
+        e->Cancel();
     for (TIBTransaction* t : FTransactions)
         if (t->InTransaction())
             t->Commit();

@@ -9,6 +9,7 @@ class IAttachment;
 class ITransaction;
 }
 
+class TIBEvents;
 class TIBSQL;
 class TIBTransaction;
 
@@ -54,6 +55,7 @@ public:
 private:
     friend class TIBTransaction;
     friend class TIBSQL;
+    friend class TIBEvents;
 
     QByteArray BuildDpb(const QString& createCharSet) const;
     void ReleaseChildren();
@@ -61,6 +63,8 @@ private:
     Firebird::IAttachment* FAttachment = nullptr;
     std::vector<TIBTransaction*> FTransactions;
     std::vector<TIBSQL*> FStatements;
+    // Listeners for events; cancelled before the connection closes.
+    std::vector<TIBEvents*> FEvents;
 };
 
 // One transaction. Params are lines such as "read_committed", "rec_version",

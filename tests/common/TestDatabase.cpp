@@ -109,6 +109,8 @@ void TOtherConnection::Exec(const QString& sql)
 void SessionTest::TearDown()
 {
     DoneSession();
+    if (DbPath.isEmpty())  // skipped before a database was made
+        return;
     if (FServerPassword.isEmpty()) {
         QFile::remove(DbPath);
         return;
