@@ -38,9 +38,11 @@ constexpr int ThinkMs = 20;     // at most, between reading a card and saving it
 constexpr int HotOrders = 6;    // the orders every user changes
 constexpr int DemoLines = 2000;
 
+// Drops the offscreen platform's note on every window shown and each
+// process's note that it has no runtime directory.
 void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (!message.contains("propagateSizeHints"))
+    if (!message.contains("propagateSizeHints") && !message.contains("XDG_RUNTIME_DIR"))
         qt_message_output(type, context, message);
 }
 
