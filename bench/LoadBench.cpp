@@ -98,7 +98,9 @@ TLoad RunUsers(const TUserArgs& common, int users, const QString& dir)
         a.User = u;
         a.Log = QDir(dir).filePath(QString("user%1.log").arg(u));
         auto p = std::make_unique<QProcess>();
-        p->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        // Its messages go straight to the bench's output: a pipe nobody
+        // reads while another user is waited for could fill and stop it.
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(QCoreApplication::applicationFilePath(), UserCommandLine(a));
         processes.push_back(std::move(p));
     }
@@ -111,11 +113,10 @@ TLoad RunUsers(const TUserArgs& common, int users, const QString& dir)
             p.waitForFinished();
             failed << QString("user %1 did not finish (a hang)").arg(i + 1);
         } else if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            failed << QString("user %1 ended with %2: %3")
+            failed << QString("user %1 ended with %2 (its message is above)")
                           .arg(i + 1)
                           .arg(p.exitStatus() == QProcess::NormalExit ? QString("exit code %1").arg(p.exitCode())
-                                                                      : QString("a crash"))
-                          .arg(QString::fromUtf8(p.readAllStandardError()).trimmed());
+                                                                      : QString("a crash"));
         }
     }
     if (!failed.isEmpty())
