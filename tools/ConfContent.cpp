@@ -4,6 +4,7 @@
 #include "DefaultViews.h"
 #include "Error.h"
 #include "History.h"
+#include "LiveEvents.h"
 #include "Obj.h"
 #include "PhysSchema.h"
 #include "Schema.h"
@@ -754,7 +755,7 @@ bool TConfContentReport::Empty() const
 {
     return Columns.isEmpty() && Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() &&
            Grids.isEmpty() && Cards.isEmpty() && Filters.isEmpty() && TypeCaptions.isEmpty() && Triggers.isEmpty() &&
-           Totals.isEmpty() && !HistTable && HistTriggers.isEmpty();
+           Totals.isEmpty() && !HistTable && HistTriggers.isEmpty() && EventTriggers.isEmpty();
 }
 
 QString TConfContentReport::Summary() const
@@ -781,6 +782,8 @@ QString TConfContentReport::Summary() const
         sentences << "пересозданы триггеры сумм " + Triggers.join(", ");
     if (!HistTriggers.isEmpty())
         sentences << "пересозданы триггеры истории " + HistTriggers.join(", ");
+    if (!EventTriggers.isEmpty())
+        sentences << "созданы триггеры событий " + EventTriggers.join(", ");
     if (!Totals.isEmpty())
         sentences << "пересчитаны итоги " + Totals.join(", ");
     return sentences.join("; ");
@@ -823,5 +826,6 @@ TConfContentReport UpgradeDatabase(const QString& name, const QString& user, con
     TConfContentReport report = BuildConfContent();
     RenewAgrTriggers(report);
     RenewHistTriggers(report);
+    report.EventTriggers = RenewEventTriggers();
     return report;
 }

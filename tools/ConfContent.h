@@ -44,6 +44,7 @@ struct TConfContentReport {
     QStringList Totals;     // "ORD.ORD_SUM (записей: 3)": totals set right under current triggers
     bool HistTable = false; // the history table HIST was made
     QStringList HistTriggers;  // "ORD_HIST": history triggers made anew
+    QStringList EventTriggers;  // "ORD_EVT": triggers that tell other users of changes, made anew
 
     bool Empty() const;
     // One line: "добавлено: объекты FKRULE, FLDTYPE; связи ...", or that

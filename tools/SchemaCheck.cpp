@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "FormulaRefs.h"
 #include "History.h"
+#include "LiveEvents.h"
 #include "IBSQL.h"
 #include "Obj.h"
 #include "PhysSchema.h"
@@ -89,6 +90,19 @@ void CheckHistTrigger(const TObj& obj, const TPhysSchema& schema, QStringList& o
         out << QString("%1: ведётся история, но нет триггера истории %2").arg(obj.Table, name);
     else if (!TriggerBodyIs(*stored, HistTriggerStatement(obj)))
         out << QString("%1: триггер истории %2 устарел (milentra-db upgrade пересоздаст его)").arg(obj.Table, name);
+}
+
+// The trigger that tells other users of a table's changes, where there is
+// one, posts what the clients listen for. A table without it (adopted, or
+// made before) is shown without live updates, as before: upgrade adds it.
+void CheckEventTrigger(const TObj& obj, const TPhysSchema& schema, QStringList& out)
+{
+    if (!HasEventTrigger(obj) || !schema.Table(obj.Table))
+        return;
+    const QString name = EventTriggerName(obj);
+    const std::optional<QString> stored = TriggerSource(name);
+    if (stored && !TriggerBodyIs(*stored, EventTriggerStatement(obj)))
+        out << QString("%1: триггер событий %2 устарел (milentra-db upgrade пересоздаст его)").arg(obj.Table, name);
 }
 
 // Parents whose stored total is not the sum of their children; only where
@@ -220,6 +234,7 @@ QStringList CheckSchema()
     for (const auto& obj : *ObjList) {
         CheckAgrTriggers(*obj, out);
         CheckHistTrigger(*obj, schema, out);
+        CheckEventTrigger(*obj, schema, out);
         CheckTotals(*obj, schema, out);
         CheckFormulas(*obj, out);
     }

@@ -5,6 +5,7 @@
 #include "IBEvents.h"
 #include "MetaChange.h"
 #include "Obj.h"
+#include "PhysSchema.h"
 #include "Session.h"
 #include "SqlName.h"
 
@@ -75,7 +76,7 @@ QString EventTriggerStatement(const TObj& AObj)
     return QStringList{
         Format("CREATE OR ALTER trigger %s for %s", {EventTriggerName(AObj), AObj.Table}),
         "active after insert or update or delete position 32000",
-        "as",
+        "AS",
         "begin",
         Format("  post_event '%s';", {ChangeEventName(AObj)}),
         "end",
@@ -92,6 +93,23 @@ void ApplyEventTrigger(const TObj& AObj)
 }
 
 bool HasEventTrigger(const TObj& AObj) { return !AObj.Meta && !AObj.Table.isEmpty(); }
+
+QStringList RenewEventTriggers()
+{
+    QStringList made;
+    for (const auto& obj : *ObjList) {
+        if (!HasEventTrigger(*obj))
+            continue;
+        const std::optional<QString> stored = TriggerSource(EventTriggerName(*obj));
+        if (stored && TriggerBodyIs(*stored, EventTriggerStatement(*obj)))
+            continue;
+        TDBChange change;
+        ApplyEventTrigger(*obj);
+        change.Commit();
+        made << EventTriggerName(*obj);
+    }
+    return made;
+}
 
 TLiveWatcher::TLiveWatcher() { Watchers().push_back(this); }
 

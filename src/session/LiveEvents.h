@@ -23,6 +23,9 @@ void ApplyEventTrigger(const TObj& AObj);
 // Whether the object's table gets the trigger: every object the users keep
 // data in, not the catalogue's own tables.
 bool HasEventTrigger(const TObj& AObj);
+// Makes the trigger of every such object of the loaded catalogue where it is
+// missing or differs, each committed; gives the names of those made.
+QStringList RenewEventTriggers();
 
 // A holder of shown rows that follows other users' changes: told the tables
 // that changed, on the main thread, after their transactions committed.

@@ -6,6 +6,7 @@
 #include "Error.h"
 #include "Format.h"
 #include "History.h"
+#include "LiveEvents.h"
 #include "Obj.h"
 #include "Session.h"
 #include "SqlName.h"
@@ -77,6 +78,10 @@ void TObj::CreateTable()
     key.Id = GenId("FLD_ID");
     key.Sys = true;
     key.CreateField();
+    // Last, after the statements that make the object: other users' open
+    // windows follow the table's changes.
+    if (HasEventTrigger(*this))
+        Execute(EventTriggerStatement(*this));
     change.Commit();
 
     CreateLists();

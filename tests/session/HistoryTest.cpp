@@ -197,7 +197,7 @@ TEST_F(HistoryTest, AnObjectWithoutHistoryHasNoTriggerAndWritesNothing)
     AddField(plain, "NAME", ftString, 20);
     DBCommit();
     Exec("insert into PLAIN (PLAIN_ID, NAME) values (1, 'a')");
-    EXPECT_EQ(Scalar("select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = 'PLAIN'"), "0");
+    EXPECT_EQ(Scalar("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'PLAIN_HIST'"), "0");
     EXPECT_EQ(Scalar("select count(*) from HIST"), "0");
 
     ApplyHistTrigger(*Obj, false);

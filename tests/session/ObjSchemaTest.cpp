@@ -1,5 +1,6 @@
 #include "Error.h"
 #include "ExampleCatalogue.h"
+#include "LiveEvents.h"
 #include "Obj.h"
 #include "Session.h"
 #include "SqlName.h"
@@ -59,6 +60,9 @@ TEST_F(ObjSchemaTest, CreateTableWithAnEmptyNameUsesTheId)
               1);
     EXPECT_EQ(Count("select count(*) from RDB$GENERATORS where RDB$GENERATOR_NAME = 'TBL7_ID'"), 1);
     EXPECT_EQ(Scalar("select OBJ_CAPT from OBJ where OBJ_ID = 7"), "Новый");
+    // The table tells other users of its changes, made last.
+    EXPECT_EQ(Statements.last(), EventTriggerStatement(obj));
+    EXPECT_EQ(Count("select count(*) from RDB$TRIGGERS where RDB$TRIGGER_NAME = 'TBL7_EVT' and RDB$RELATION_NAME = 'TBL7'"), 1);
     ASSERT_EQ(obj.FldList->Count(), 1);
     TFld* key = (*obj.FldList)[0];
     EXPECT_EQ(key->Field, "TBL7_ID");
@@ -542,7 +546,7 @@ TEST_F(AggregateTest, DroppingTheAggregateDropsItsTriggers)
     EXPECT_EQ(Statements.mid(0, 4), QStringList({"drop trigger TOTAL_AI", "drop trigger TOTAL_AD",
                                                  "drop trigger TOTAL_AU", "alter table P drop TOTAL"}));
     DBCommit();
-    EXPECT_EQ(Count("select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = 'C'"), 0);
+    EXPECT_EQ(Count("select count(*) from RDB$TRIGGERS where RDB$RELATION_NAME = 'C' and RDB$TRIGGER_NAME starting 'TOTAL_'"), 0);
     Exec("insert into C (C_ID, P_ID, AMOUNT) values (1, 1, 2)");
 }
 
