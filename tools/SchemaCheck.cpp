@@ -223,6 +223,8 @@ QStringList CheckSchema()
         CheckTotals(*obj, schema, out);
         CheckFormulas(*obj, out);
     }
+    if (!schema.Table("GRIDVIEW"))
+        out << "GRIDVIEW: нет таблицы сохранённых видов (milentra-db upgrade создаст её)";
     CheckDanglingRows(out);
     return out;
 }
