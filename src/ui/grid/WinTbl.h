@@ -30,10 +30,10 @@ class QModelIndex;
 class QTimer;
 class QTreeView;
 class QWidget;
+class TGridViews;
 class TIBSQL;
 class TTbl;
 class TTblModel;
-class TGridViews;
 class TWinCard;
 class TWinTbl;
 
