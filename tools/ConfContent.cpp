@@ -335,6 +335,22 @@ void EnsureHistoryTables(TConfContentReport& report)
     report.HistTable = true;
 }
 
+// The saved views of grids: the table GRIDVIEW, made by the catalogue script
+// of a new database, added to one made before it.
+void EnsureViewTable(TConfContentReport& report)
+{
+    if (TStatement("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'GRIDVIEW'").Int())
+        return;
+    QFile file(":/schema/11_gridview.sql");
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error("Нет сценария таблицы видов в программе");
+    TDBChange change;
+    for (const QString& statement : SplitSqlScript(QString::fromUtf8(file.readAll())))
+        TStatement(statement).Run();
+    change.Commit();
+    report.ViewTable = true;
+}
+
 // A field type reads by its caption: the caption becomes the main field of
 // FLDTYPE (what a type editor shows) when it is described anew over an
 // earlier description, whose main field was the code.
@@ -356,6 +372,7 @@ bool DescribeCatalogue(TConfContentReport& report)
         NeedObjId(table);
     EnsureFldTypeCaptions(report);
     EnsureHistoryTables(report);
+    EnsureViewTable(report);
     const int before = report.Objects.size() + report.Fields.size() + report.Links.size() + report.Sequences.size();
     TDBChange change;
     const std::optional<int> fldTypeObj = ObjIdOf("FLDTYPE");
@@ -755,7 +772,7 @@ bool TConfContentReport::Empty() const
 {
     return Columns.isEmpty() && Objects.isEmpty() && Fields.isEmpty() && Links.isEmpty() && Sequences.isEmpty() &&
            Grids.isEmpty() && Cards.isEmpty() && Filters.isEmpty() && TypeCaptions.isEmpty() && Triggers.isEmpty() &&
-           Totals.isEmpty() && !HistTable && HistTriggers.isEmpty() && EventTriggers.isEmpty();
+           Totals.isEmpty() && !HistTable && !ViewTable && HistTriggers.isEmpty() && EventTriggers.isEmpty();
 }
 
 QString TConfContentReport::Summary() const
@@ -776,6 +793,8 @@ QString TConfContentReport::Summary() const
         sentences << "добавлено: " + parts.join("; ");
     if (HistTable)
         sentences << "создана таблица истории HIST";
+    if (ViewTable)
+        sentences << "создана таблица сохранённых видов GRIDVIEW";
     if (!TypeCaptions.isEmpty())
         sentences << "типы полей по названиям в таблицах " + TypeCaptions.join(", ");
     if (!Triggers.isEmpty())

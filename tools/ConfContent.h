@@ -43,6 +43,7 @@ struct TConfContentReport {
     QStringList Triggers;   // "ORD.ORD_SUM": aggregate triggers made anew, their totals set right
     QStringList Totals;     // "ORD.ORD_SUM (записей: 3)": totals set right under current triggers
     bool HistTable = false; // the history table HIST was made
+    bool ViewTable = false; // the table of saved views GRIDVIEW was made
     QStringList HistTriggers;  // "ORD_HIST": history triggers made anew
     QStringList EventTriggers;  // "ORD_EVT": triggers that tell other users of changes, made anew
 

@@ -238,6 +238,8 @@ QStringList CheckSchema()
         CheckTotals(*obj, schema, out);
         CheckFormulas(*obj, out);
     }
+    if (!schema.Table("GRIDVIEW"))
+        out << "GRIDVIEW: нет таблицы сохранённых видов (milentra-db upgrade создаст её)";
     CheckDanglingRows(out);
     return out;
 }

@@ -538,14 +538,23 @@ void DropHistory(TDbFile& db)
     db.Exec("alter table OBJ drop OBJ_HIST");
 }
 
+// Takes away the table of saved views of grids.
+void DropViews(TDbFile& db)
+{
+    db.Exec("drop table GRIDVIEW");
+    db.Exec("drop sequence GRIDVIEW_ID");
+}
+
 // What a database made by an earlier version holds: the catalogue alone,
-// without the captions of the field types and the history of records.
+// without the captions of the field types, the history of records and the
+// saved views.
 void MakeBareCatalogue(const QString& path)
 {
     CreateCatalogueDatabase(path, "SYSDBA", QString());
     TDbFile db(path);
     db.Exec("alter table FLDTYPE drop FLDTYPE_CAPT");
     DropHistory(db);
+    DropViews(db);
 }
 
 // The content of the version before the history of records: no history
@@ -586,7 +595,7 @@ const QString AllAdded =
     "TBL «Tbl» (DEP_ID), TBL «Tbl» (OBJ_ID), CARD «Card» (OBJ_ID), DETBOOK «DetBook» (OBJ_ID), DEP «AgrLink», "
     "FLD «AgrFld», FLDTYPE «FLDTYPE», FKRULE «FKRULE»; "
     "карточки OBJ «Obj», FLD «Fld», DEP «ChildObj», TBL «Tbl», CARD «Card», DETBOOK «DetBook»; "
-    "фильтры DEP «AgrLink», FLD «AgrFld»; создана таблица истории HIST";
+    "фильтры DEP «AgrLink», FLD «AgrFld»; создана таблица истории HIST; создана таблица сохранённых видов GRIDVIEW";
 const QString NothingAdded = "ничего не добавлено: каталог уже содержит всё, что нужно конфигуратору";
 
 TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
@@ -619,6 +628,13 @@ TEST(ConfUpgradeTest, UpgradeAddsWhatIsMissingOnceAndCreateNeedsNone)
         {"the content before the history of records", MakeContentWithoutHistory,
          "добавлено: столбцы OBJ.OBJ_HIST; поля OBJ.OBJ_HIST; карточки OBJ «Obj» (OBJ_HIST); "
          "создана таблица истории HIST"},
+        {"the content before saved views",
+         [](const QString& path) {
+             ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);
+             TDbFile db(path);
+             DropViews(db);
+         },
+         "создана таблица сохранённых видов GRIDVIEW"},
         {"a grid, a card and a filter deleted",
          [](const QString& path) {
              ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);
@@ -697,6 +713,44 @@ TEST(ConfUpgradeTest, UpgradeRenewsSummingTriggersOfEarlierVersions)
     const TRun second = RunTool({"upgrade", path});
     ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
     EXPECT_EQ(second.Out, path + ": " + NothingAdded + "\n");
+}
+
+// A database made before saved views: check names the table missing,
+// upgrade makes it as a new database has it, views going with their grid
+// definition or their user.
+TEST(ConfUpgradeTest, CheckNamesTheMissingTableOfViewsAndUpgradeMakesIt)
+{
+    const QString path = Scratch("upgrade-views.fdb");
+    ASSERT_EQ(RunTool({"create", path}).ExitCode, 0);
+    {
+        TDbFile db(path);
+        DropViews(db);
+    }
+    const TRun check = RunTool({"check", path});
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(check.Out, "GRIDVIEW: нет таблицы сохранённых видов (milentra-db upgrade создаст её)\nРасхождений: 1\n");
+
+    ASSERT_EQ(RunTool({"upgrade", path}).ExitCode, 0);
+    const TRun again = RunTool({"check", path});
+    EXPECT_EQ(again.ExitCode, 0) << again.Out.toStdString();
+    {
+        TDbFile db(path);
+        db.Exec("insert into USR (USR_ID, USR_LOGIN) values (2, 'smirnova')");
+        db.Exec("insert into TBL (TBL_ID, OBJ_ID, TBL_NAME, TBL_DEFAULT, TBL_DEV) select gen_id(TBL_ID, 1), OBJ_ID, "
+                "'VIEWS', 0, 0 from OBJ where OBJ_TABLE = 'OBJ'");
+        const QString row = "insert into GRIDVIEW (GRIDVIEW_ID, TBL_ID, USR_ID, GRIDVIEW_NAME, GRIDVIEW_DEF, "
+                            "GRIDVIEW_STATE) select first 1 gen_id(GRIDVIEW_ID, 1), TBL_ID, %1, '%2', 0, '{}' from TBL "
+                            "where TBL_NAME = '%3'";
+        db.Exec(row.arg("null", "Общий", "VIEWS"));
+        db.Exec(row.arg("2", "Её", "VIEWS"));
+        db.Exec(row.arg("1", "Мой", "Obj"));
+    }
+    {
+        TDbFile db(path);
+        db.Exec("delete from USR where USR_ID = 2");
+        db.Exec("delete from TBL where TBL_NAME = 'VIEWS'");
+    }
+    EXPECT_EQ(TDbFile(path).Column("select GRIDVIEW_NAME from GRIDVIEW"), QStringList{"Мой"});
 }
 
 TEST(ConfUpgradeTest, RefusesWhatIsNotACatalogueInOneLine)

@@ -14,6 +14,7 @@
 #include "Tbl.h"
 #include "TblModel.h"
 #include "Toolkit.h"
+#include "WinTblView.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -263,6 +264,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     InstallGridImport(*this);
     AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });
     AddMenuPart([this](QMenu& menu) { AddTotalsMenuItem(menu); });
+    Views = std::make_unique<TGridViews>(*this);
 }
 
 void TWinTbl::AddMenuPart(TMenuPart APart) { FMenuParts.push_back(std::move(APart)); }
@@ -274,6 +276,7 @@ TWinTbl::~TWinTbl()
     if (vt)
         vt->setModel(nullptr);
     delete Panel.data();
+    Views.reset();
     TblSql.reset();
     IBSQLSelect.reset();
     IBSQLRefresh.reset();
@@ -344,6 +347,7 @@ void TWinTbl::CreateSQL() { TblSql->SetSQL(IBSQLSelect->SQL, IBSQLRefresh->SQL, 
 
 void TWinTbl::Open()
 {
+    Views->BeforeOpen();
     RunSelect();
     FetchRow();
     UpdateButtons();

@@ -9,6 +9,7 @@
 #include "CardHook.h"
 #include "Obj.h"
 #include "RowStore.h"
+#include "SavedView.h"
 #include "Sql.h"
 #include "Toolkit.h"
 #include "Variant.h"
@@ -29,6 +30,7 @@ class QModelIndex;
 class QTimer;
 class QTreeView;
 class QWidget;
+class TGridViews;
 class TIBSQL;
 class TTbl;
 class TTblModel;
@@ -137,6 +139,17 @@ public:
     std::vector<int> ColumnWidths() const;
     // Widths of the columns in order; a list of another length is ignored.
     void SetColumnWidths(const std::vector<int>& AWidths);
+    // Saved views ("Вид", WinTblView.cpp). The state a view keeps: the
+    // search, filters on a value, sort, and the columns in the order shown
+    // with their widths, each column by its key.
+    TViewState ViewState() const;
+    // Applies a view; reads the rows once (before Open: sets them for the
+    // first select). Columns it names that the grid no longer has are left
+    // out and named in the grid's note line.
+    void ApplyView(const TSavedView& AView);
+    // Back to the definition's own: no search, filters or sort; its columns.
+    void ApplyOwnView();
+    std::unique_ptr<TGridViews> Views;
 
     int ParentId() const;
     void SetParentId(int AId);
