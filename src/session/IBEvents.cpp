@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <QtGlobal>
 #include <algorithm>
 #include <atomic>
@@ -204,6 +205,24 @@ void TIBEvents::Delivered(TRequest& ARequest, const std::vector<unsigned char>& 
     if (ARequest.Handle)
         ARequest.Delivered.push_back(ARequest.Handle);
     ARequest.Handle = nullptr;
+    // Queued again a moment later: commits that follow one another (a
+    // writer's own, many of them) cost one delivery a moment, not one each.
+    // What is posted meanwhile either comes with the next delivery or is
+    // read by those told now, who read no sooner than LiveRequeueDelayMs.
+    std::weak_ptr<TIBEvents*> alive = FAlive;
+    TRequest* request = &ARequest;
+    QTimer::singleShot(LiveRequeueDelayMs, QCoreApplication::instance(), [alive, request] {
+        if (const std::shared_ptr<TIBEvents*> owner = alive.lock(); owner && *owner)
+            (*owner)->Requeue(*request);
+    });
+    if (!posted.isEmpty() && FOnEvents)
+        FOnEvents(posted);
+}
+
+void TIBEvents::Requeue(TRequest& ARequest)
+{
+    if (!FDatabase || !FDatabase->Connected() || ARequest.Handle)
+        return;
     try {
         ARequest.Queue(FDatabase->Handle());
     } catch (const Error& e) {
@@ -211,6 +230,4 @@ void TIBEvents::Delivered(TRequest& ARequest, const std::vector<unsigned char>& 
         // says why on the log; the connection's own statements report it.
         qWarning("События базы данных больше не принимаются: %s", qPrintable(e.Message()));
     }
-    if (!posted.isEmpty() && FOnEvents)
-        FOnEvents(posted);
 }

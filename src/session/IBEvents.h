@@ -4,7 +4,7 @@
 // transactions that committed (each name once per transaction, with how many
 // transactions posted it since). The library calls back on a thread of its
 // own; the listener hands the names on to the main thread, through its
-// event loop, queues itself again and then tells them.
+// event loop, tells them, and queues itself again a moment later.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +13,10 @@
 #include <vector>
 
 class TIBDatabase;
+
+// How long after a delivery a listener waits before it is queued again;
+// whoever is told reads what changed no sooner than this after being told.
+constexpr int LiveRequeueDelayMs = 150;
 
 class TIBEvents {
 public:
@@ -33,8 +37,10 @@ public:
 
 private:
     friend class TIBDatabase;
+
     struct TRequest;
     void Delivered(TRequest& ARequest, const std::vector<unsigned char>& ACounts);
+    void Requeue(TRequest& ARequest);
 
     TIBDatabase* FDatabase;
     QStringList FNames;

@@ -15,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QThread>
 #include <QTreeView>
@@ -142,6 +144,44 @@ TEST_P(LiveGridTest, AnOpenCardHoldsTheReadingBack)
     EXPECT_EQ(whileOpen, 1);
     EXPECT_TRUE(WaitFor([&] { return grid->Rows.Count() == 2; }));
     EXPECT_EQ(Texts(*grid), (QStringList{"А", "Б"}));
+}
+
+// The card open on a record another user changes: a line in the card names
+// the field, the typed value stays; "Перечитать" brings the other's value
+// into the fields the user left alone. A deletion is named the same way.
+TEST_P(LiveGridTest, ACardSaysWhatAnotherUserDidToItsRecord)
+{
+    const int doc = AddDoc("Исходный", 1);
+    DBCommit();
+    auto grid = OpenGrid(Doc);
+    FocusRow(grid->vt, 0);
+    const auto note = [](QDialog* form) {
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith("Другой пользователь"))
+                return label->text();
+        return QString();
+    };
+    QString changed, afterReread, deleted, name, qty;
+    WhenCard([&](QDialog* form) {
+        Retype(EditorOf(form, "Количество"), "5");
+        OtherRuns(QString("update DOC set DOC_NAME = 'Чужое' where DOC_ID = %1").arg(doc));
+        WaitFor([&] { return !note(form).isEmpty(); });
+        changed = note(form);
+        name = TextOf(form, "Название");
+        Click(ButtonOf(form, "Перечитать"));
+        afterReread = TextOf(form, "Название") + "/" + TextOf(form, "Количество");
+        OtherRuns(QString("delete from DOC where DOC_ID = %1").arg(doc));
+        WaitFor([&] { return note(form).contains("удалил"); });
+        deleted = note(form);
+        AnswerMessageBox(QMessageBox::Yes);
+        Click(ButtonOf(form, "Отмена"));
+    });
+    Press(grid->vt, Qt::Key_F2);
+    EXPECT_TRUE(changed.contains("«Название»")) << changed.toStdString();
+    EXPECT_EQ(name, "Исходный");  // nothing changes under the user's eyes
+    EXPECT_EQ(afterReread, "Чужое/5");
+    EXPECT_EQ(deleted, "Другой пользователь удалил эту запись. Сохранить изменения в ней нельзя.");
+    EXPECT_TRUE(WaitFor([&] { return grid->Rows.Count() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LiveGridTest, ::testing::Values(false, true),

@@ -642,3 +642,58 @@ std::unique_ptr<TWinAtr> CreateWinAtr(QWidget* AOwner, QWidget* AParent, TCard* 
     atr->Init(ACard);
     return atr;
 }
+
+// ---------------------------------------------------------------------------
+// Another user's commit of the record the card shows.
+
+namespace {
+
+// The record as the card reads it, through a statement of its own; null
+// when the record is gone.
+std::unique_ptr<TIBSQL> ReadAgain(const TWinAtr& AAtr)
+{
+    auto q = NewIBSQL();
+    q->SQL = QStringList{"select", AAtr.SelectFields, "from"} + AAtr.SelectJoin + QStringList{"where"} + AAtr.SelectWhere;
+    q->ParamByName(AAtr.FldPK->Field).SetAsInteger(AAtr.FRecId);
+    q->ExecQuery();
+    if (q->Eof()) {
+        q->Close();
+        return nullptr;
+    }
+    return q;
+}
+
+}  // namespace
+
+std::optional<QStringList> TWinAtr::ChangedByOthers() const
+{
+    if (NewCard || SelectFields.isEmpty() || !FldPK)
+        return QStringList{};
+    std::unique_ptr<TIBSQL> now = ReadAgain(*this);
+    if (!now)
+        return std::nullopt;
+    TQueryCloser closer(*now);
+    QStringList changed;
+    for (TWinCtrl* w : AllWinCtrls())
+        if (const TFldValue* read = IsEditorCtrl(w->Ctrl->CtrlType) && Stored(w->Ctrl->Fld) ? ReadValueList.GetByFld(w->Ctrl->Fld) : nullptr)
+            if (read->Value != now->FieldByName(w->FieldName).AsVariant())
+                changed << "«" + w->GetCapt() + "»";
+    return changed;
+}
+
+void TWinAtr::Reread()
+{
+    std::unique_ptr<TIBSQL> now = ReadAgain(*this);
+    if (!now)
+        throw Error(Format("Запись с ключом %d объекта \"%s\" не найдена: она удалена или больше не существует.",
+                           {FRecId, Card->Obj->Capt}));
+    TQueryCloser closer(*now);
+    for (TWinCtrl* w : AllWinCtrls()) {
+        if (!IsEditorCtrl(w->Ctrl->CtrlType) || !Stored(w->Ctrl->Fld) || w->Modified)
+            continue;
+        const Variant value = now->FieldByName(w->FieldName).AsVariant();
+        w->SetValueNoOnChange(value);
+        if (TFldValue* read = ReadValueList.GetByFld(w->Ctrl->Fld))
+            read->Value = value;
+    }
+}

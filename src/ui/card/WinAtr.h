@@ -13,6 +13,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -108,6 +109,15 @@ public:
     // has no value is left empty. Gives the formula editors.
     std::vector<TWinCtrl*> ComputeEveryFormula();
     void Func(const Variant& Par1, const Variant& Par2, const Variant& Par3, const QString& AOper, Variant& AValue);
+
+    // Another user's commit, seen by a statement of its own (the card's may
+    // be in the middle of a save): the captions of the shown fields whose
+    // stored value is no longer the one read; none when the record is gone.
+    std::optional<QStringList> ChangedByOthers() const;
+    // Reads the record again into the editors the user has not changed; the
+    // typed values stay, and so does what they were read as, so that a save
+    // still asks before writing over the other user's value.
+    void Reread();
 
 protected:
     void CopyToCtrl(TWinCtrl* AWinCtrl);

@@ -1,9 +1,11 @@
 #include "WinCard.h"
 
+
 #include "CardHook.h"
 #include "CardPrint.h"
 #include "Error.h"
 #include "Format.h"
+#include "LiveEvents.h"
 #include "MetaChange.h"
 #include "Obj.h"
 #include "Session.h"
@@ -150,6 +152,7 @@ TWinCard::TWinCard(QWidget* AOwner, QWidget* AParentPosition, QWidget* AParent)
 TWinCard::~TWinCard()
 {
     FMetaWatcher.reset();
+    Live.reset();
     WinAtr.reset();
     WinDetBook.reset();
     delete Form.data();
@@ -185,6 +188,7 @@ void TWinCard::Build()
     else
         Form->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    CreateLiveNote();
     AtrPanel = new QWidget(Form);
     AtrPanel->resize(Card->Width, Card->HeightAtr);
     SetAlign(AtrPanel, alTop);

@@ -18,6 +18,8 @@ class QPushButton;
 class QWidget;
 class TMetaWatcher;
 class TWinCard;
+class TLiveWatcher;
+class QLabel;
 
 using TWinCardAfterPost = std::function<void(TWinCard* Sender, bool ANewCard, int AId)>;
 using TWinCardNotify = std::function<void(TWinCard* Sender)>;
@@ -74,6 +76,16 @@ public:
     bool Preview = false;
     // The window frame an embedded form is drawn in.
     QPointer<QWidget> FormFrame;
+    // A line at the top of the card, shown when another user changed or
+    // deleted the record (WinCardLive.cpp), with "Перечитать".
+    QPointer<QWidget> LiveNote;
+    QPointer<QLabel> lbLive;
+    QPointer<QPushButton> btReread;
+    std::unique_ptr<TLiveWatcher> Live;
+    bool LiveCheckPending = false;
+    // Looks whether another user's commit changed the record, and says so.
+    void CheckLive();
+    void RereadClick();
 
     void InitById(int ACardId);
     void InitByName(TObj* AObj, const QString& ACardName);
@@ -132,6 +144,7 @@ private:
     void Build();
     void CreateExtraButton();
     void CreateHistoryButton();
+    void CreateLiveNote();
     void UpdateHistoryButton();
     void NewDetail();
     void AggregateRefresh();

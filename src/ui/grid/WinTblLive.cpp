@@ -5,6 +5,7 @@
 // user had reached.
 
 #include "Error.h"
+#include "IBEvents.h"
 #include "LiveEvents.h"
 #include "Obj.h"
 #include "Session.h"
@@ -48,7 +49,7 @@ void TWinTbl::LiveChanged(const QStringList& ATables)
     if (!LiveTimer->isActive())
         FLiveSince = now;
     const qint64 left = FLiveSince + LiveLongestWaitMs - now;
-    LiveTimer->start(int(std::max<qint64>(0, std::min<qint64>(LiveDelayMs, left))));
+    LiveTimer->start(int(std::max<qint64>(LiveRequeueDelayMs + 50, std::min<qint64>(LiveDelayMs, left))));
 }
 
 void TWinTbl::LiveRefresh()
