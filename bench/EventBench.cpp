@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <firebird/Interface.h>
 
 #include <cstdio>
 #include <ctime>
@@ -70,6 +71,33 @@ void MakeDemo(const QString& path)
     p.start(MILENTRA_DB_EXE, {"create", path, "--demo", "--demo-rows", QString::number(DemoLines)});
     if (!p.waitForFinished(600000) || p.exitCode() != 0)
         throw Error("milentra-db create failed: " + QString::fromUtf8(p.readAllStandardError()));
+}
+
+// The database's pages written without waiting for the disk at each commit,
+// as the copies inherit it: a card's commit waits for the disk as long with
+// listeners as without, and that wait would hide what the events cost.
+void WritesUnforced(const QString& path)
+{
+    Firebird::IMaster* master = Firebird::fb_get_master_interface();
+    Firebird::ThrowStatusWrapper st(master->getStatus());
+    Firebird::IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&st, Firebird::IXpbBuilder::DPB, nullptr, 0);
+    Firebird::IProvider* provider = master->getDispatcher();
+    try {
+        dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+        dpb->insertInt(&st, isc_dpb_force_write, 0);
+        const QByteArray name = path.toUtf8();
+        Firebird::IAttachment* att =
+            provider->attachDatabase(&st, name.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        att->detach(&st);
+    } catch (...) {
+        dpb->dispose();
+        provider->release();
+        st.dispose();
+        throw;
+    }
+    dpb->dispose();
+    provider->release();
+    st.dispose();
 }
 
 void OpenDatabase(const QString& path)
@@ -344,6 +372,7 @@ int main(int argc, char* argv[])
         std::printf("making the database (a demo of %d order lines)...\n", DemoLines);
         std::fflush(stdout);
         MakeDemo(demo);
+        WritesUnforced(demo);
 
         std::vector<TRun> none, heard;
         RunRounds(demo, dir.path(), none, heard);
