@@ -7,9 +7,13 @@
 // other connections of this process listen for every table, as other clients
 // do, and the writer's own session listens as the client does. The orders'
 // summing trigger runs on both; neither table keeps history, so that the
-// difference is that of the events. The rounds alternate which goes first;
-// each figure is the median of its rounds: the wall time, and beside it the
-// process's CPU time (the engine and the listeners run inside it).
+// difference is that of the events. A third kind of copy has the same
+// listeners queued while the writer never returns to the event loop: the
+// server counts the posts for them, but nobody takes a delivery and queues
+// again, which parts the cost of the posts from that of the deliveries. The
+// rounds rotate which kind goes first; each figure is the median of its
+// rounds: the wall time, and beside it the process's CPU time (the engine and
+// the listeners run inside it).
 
 #include "BenchFigures.h"
 #include "Error.h"
@@ -37,9 +41,13 @@ namespace {
 
 constexpr int DemoLines = 2000;  // the demo's own order lines, for its orders
 constexpr int Lines = 100000;    // order lines saved
-constexpr int Rounds = 3;        // of each, with listeners and without
+constexpr int Rounds = 3;        // of each kind
 constexpr int OtherListeners = 3;
 constexpr int WaitMs = 20000;    // for listeners to be queued or told
+
+enum TKind { kNobody, kListening, kQueued };
+constexpr int Kinds = 3;
+const char* const KindNames[Kinds] = {"nobody listens", "with listeners", "queued, not read"};
 
 double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
@@ -183,8 +191,9 @@ int ReserveLineKeys(int count)
 }
 
 // Saves the lines with keys from firstKey on as a card saves each: the
-// insert, the commit, back to the event loop; the time taken.
-TTimes SaveLines(int firstKey, const std::vector<TOrder>& orders, const std::vector<TProduct>& products)
+// insert, the commit, back to the event loop unless told not to; the time
+// taken.
+TTimes SaveLines(int firstKey, const std::vector<TOrder>& orders, const std::vector<TProduct>& products, bool loop)
 {
     auto q = NewIBSQL();
     q->SQL = QStringList{"insert into ORDLINE (ORDLINE_ID, ORD_ID, CUST_ID, PROD_ID, ORDLINE_QTY, ORDLINE_PRICE, "
@@ -205,7 +214,8 @@ TTimes SaveLines(int firstKey, const std::vector<TOrder>& orders, const std::vec
         q->ParamByName("ORDLINE_SUM").SetAsVariant(Variant::FromCurrency(product.Price * qty));
         q->ExecQuery();
         DBCommit();
-        QCoreApplication::processEvents();
+        if (loop)
+            QCoreApplication::processEvents();
     }
     return t.Elapsed();
 }
@@ -264,7 +274,7 @@ struct TRun {
 
 // The lines saved on a fresh copy of the demo, with listeners or without;
 // the copy is closed and removed.
-TRun RunLines(const QString& demo, const QString& path, bool listen)
+TRun RunLines(const QString& demo, const QString& path, TKind kind)
 {
     QFile::remove(path);
     if (!QFile::copy(demo, path))
@@ -284,6 +294,7 @@ TRun RunLines(const QString& demo, const QString& path, bool listen)
         if (tables.contains("ORDLINE"))
             ++ownTold;
     };
+    const bool listen = kind != kNobody;
     if (listen) {
         const QStringList names = EventNames();
         for (int i = 0; i < OtherListeners; ++i)
@@ -300,7 +311,7 @@ TRun RunLines(const QString& demo, const QString& path, bool listen)
     }
 
     TRun run;
-    run.Save = SaveLines(firstKey, orders, products);
+    run.Save = SaveLines(firstKey, orders, products, kind != kQueued);
     if (listen) {
         // Every listener hears the last commit.
         WaitFor(
@@ -322,7 +333,7 @@ TRun RunLines(const QString& demo, const QString& path, bool listen)
     return run;
 }
 
-TTimes MediansOf(const std::vector<TRun>& runs)
+TTimes MedianOf(const std::vector<TRun>& runs)
 {
     std::vector<double> wall, cpu;
     for (const TRun& r : runs) {
@@ -340,21 +351,22 @@ QString ToldText(const std::vector<int>& told)
     return parts.join(", ");
 }
 
-// Without listeners first, then with them first, and so on.
-void RunRounds(const QString& demo, const QString& dir, std::vector<TRun>& none, std::vector<TRun>& heard)
+// Each round has one copy of each kind; the kind that goes first moves on
+// from round to round.
+void RunRounds(const QString& demo, const QString& dir, std::vector<TRun> (&runs)[Kinds])
 {
     for (int r = 0; r < Rounds; ++r) {
-        for (int i = 0; i < 2; ++i) {
-            const bool listen = (i == 1) == (r % 2 == 0);
+        for (int i = 0; i < Kinds; ++i) {
+            const TKind kind = TKind((r + i) % Kinds);
             const QString path = QDir(dir).filePath(QString("round%1-%2.fdb").arg(r).arg(i));
-            const TRun run = RunLines(demo, path, listen);
-            std::printf("round %d, %-15s: %8.1f ms (CPU %8.1f)", r + 1, listen ? "with listeners" : "nobody listens",
-                        run.Save.Wall, run.Save.Cpu);
-            if (listen)
+            const TRun run = RunLines(demo, path, kind);
+            std::printf("round %d, %-16s: %8.1f ms (CPU %8.1f)", r + 1, KindNames[kind], run.Save.Wall,
+                        run.Save.Cpu);
+            if (kind != kNobody)
                 std::printf("; told of the lines (3 others, own): %s", qPrintable(ToldText(run.Told)));
             std::printf("\n");
             std::fflush(stdout);
-            (listen ? heard : none).push_back(run);
+            runs[kind].push_back(run);
         }
     }
 }
@@ -374,16 +386,20 @@ int main(int argc, char* argv[])
         MakeDemo(demo);
         WritesUnforced(demo);
 
-        std::vector<TRun> none, heard;
-        RunRounds(demo, dir.path(), none, heard);
-        const TTimes without = MediansOf(none), with = MediansOf(heard);
+        std::vector<TRun> runs[Kinds];
+        RunRounds(demo, dir.path(), runs);
+        TTimes medians[Kinds];
         std::printf("medians of %d rounds each, %d order lines saved one by one, each committed:\n", Rounds, Lines);
-        std::printf("nobody listens:  %8.1f ms (CPU %8.1f ms), %.1f us a line\n", without.Wall, without.Cpu,
-                    without.Wall * 1e3 / Lines);
-        std::printf("with listeners:  %8.1f ms (CPU %8.1f ms), %.1f us a line\n", with.Wall, with.Cpu,
-                    with.Wall * 1e3 / Lines);
-        std::printf("with / without: %8.2f (goal: at most 1.05); CPU time with / without: %.2f\n",
-                    with.Wall / without.Wall, with.Cpu / without.Cpu);
+        for (int k = 0; k < Kinds; ++k) {
+            medians[k] = MedianOf(runs[k]);
+            std::printf("%-16s: %8.1f ms (CPU %8.1f ms), %.1f us a line\n", KindNames[k], medians[k].Wall,
+                        medians[k].Cpu, medians[k].Wall * 1e3 / Lines);
+        }
+        const TTimes& without = medians[kNobody];
+        std::printf("with listeners / nobody listens: %5.2f (goal: at most 1.05); CPU time: %.2f\n",
+                    medians[kListening].Wall / without.Wall, medians[kListening].Cpu / without.Cpu);
+        std::printf("queued, not read / nobody listens: %5.2f; CPU time: %.2f\n", medians[kQueued].Wall / without.Wall,
+                    medians[kQueued].Cpu / without.Cpu);
         DoneSession();
         return 0;
     } catch (...) {
