@@ -136,4 +136,4 @@ void StopLiveEvents()
     State().Events.reset();
 }
 
-bool LiveEventsRunning() { return State().Events != nullptr; }
+bool LiveEventsListening() { return State().Events && State().Events->Listening(); }

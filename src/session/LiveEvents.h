@@ -46,5 +46,6 @@ public:
 void StartLiveEvents();
 // Stops listening (before the connection closes, or at logout).
 void StopLiveEvents();
-// Whether the session listens now.
-bool LiveEventsRunning();
+// Whether the server counts every table's changes for the session now (the
+// listener was queued and heard back).
+bool LiveEventsListening();

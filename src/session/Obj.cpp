@@ -3,6 +3,7 @@
 #include "CodeTable.h"
 #include "Error.h"
 #include "Format.h"
+#include "LiveEvents.h"
 #include "Rate.h"
 #include "Session.h"
 
@@ -504,6 +505,8 @@ void LoadMeta()
 
 void FreeMeta()
 {
+    // Nothing listens for the tables of a catalogue that is gone.
+    StopLiveEvents();
     CurrRateTable.reset();
     if (ObjList)
         ObjList->Clear();

@@ -15,6 +15,7 @@
 #include "TblModel.h"
 #include "Toolkit.h"
 #include "WinTblView.h"
+#include "LiveEvents.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -229,7 +230,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     vt->setItemDelegate(new TGridLineDelegate(vt));
 
     FModel = std::make_unique<TTblModel>(&Rows);
-    FModel->CanFetchMore = [this] { return IBSQLSelect->Open() && !IBSQLSelect->Eof(); };
+    FModel->CanFetchMore = [this] { return !FLiveReading && IBSQLSelect->Open() && !IBSQLSelect->Eof(); };
     FModel->FetchMore = [this] { Guard([this] { FetchPage(); }); };
     vt->setModel(FModel.get());
     static_cast<TGridView*>(vt.data())->OnGrown = [this] { Guard([this] { FillViewport(); }); };
@@ -265,6 +266,7 @@ TWinTbl::TWinTbl(QWidget* AOwner, QWidget* AParent) : Owner(AOwner), Parent(APar
     AddMenuPart([this](QMenu& menu) { AddRowMenuItems(menu); });
     AddMenuPart([this](QMenu& menu) { AddTotalsMenuItem(menu); });
     Views = std::make_unique<TGridViews>(*this);
+    InitLive();
 }
 
 void TWinTbl::AddMenuPart(TMenuPart APart) { FMenuParts.push_back(std::move(APart)); }
@@ -275,6 +277,7 @@ TWinTbl::~TWinTbl()
     // go with the grid: their handlers call into it.
     if (vt)
         vt->setModel(nullptr);
+    Live.reset();
     delete Panel.data();
     Views.reset();
     TblSql.reset();
@@ -458,6 +461,8 @@ void TWinTbl::UpdateButtons()
 void TWinTbl::FocusChanged()
 {
     FocusedRow = FocusedIndex() >= 0 && !Deleting;
+    if (FLiveReading)
+        return;  // told once the rows read again are in place
     DoChange();
 }
 
@@ -532,10 +537,20 @@ void TWinTbl::ShowCard(const TCardRequest& ARequest)
 {
     if (!CardHook().Show)
         throw Error("Карточки записей не подключены");
-    RefreshAfterDetails(CardHook().Show(ARequest));
+    FCardShown = true;
+    TCardOutcome outcome;
+    try {
+        outcome = CardHook().Show(ARequest);
+    } catch (...) {
+        AfterCardShown();
+        throw;
+    }
+    FCardShown = false;
+    RefreshAfterDetails(outcome);
     ReadTotals();
     if (OnAfterChange)
         OnAfterChange(this);
+    AfterCardShown();
 }
 
 void TWinTbl::RefreshAfterDetails(const TCardOutcome& AOutcome)

@@ -31,6 +31,7 @@ class QTimer;
 class QTreeView;
 class QWidget;
 class TGridViews;
+class TLiveWatcher;
 class TIBSQL;
 class TTbl;
 class TTblModel;
@@ -150,6 +151,13 @@ public:
     // Back to the definition's own: no search, filters or sort; its columns.
     void ApplyOwnView();
     std::unique_ptr<TGridViews> Views;
+    // Live (WinTblLive.cpp): another user's change of a table the grid shows
+    // makes it read its rows again a short moment after the last one,
+    // keeping the current record, the selection and the scroll position.
+    std::unique_ptr<TLiveWatcher> Live;
+    QPointer<QTimer> LiveTimer;
+    void LiveChanged(const QStringList& ATables);
+    void LiveRefresh();
 
     int ParentId() const;
     void SetParentId(int AId);
@@ -265,6 +273,9 @@ protected:
     // Reads the rows again after an undo or a restore, with the record of
     // that key focused (0: none), fetching down to it.
     void RefreshAfterHistory(int ARecId);
+    void InitLive();
+    // After the grid's card closed: a reading the card held back runs.
+    void AfterCardShown();
 
 private:
     std::vector<TMenuPart> FMenuParts;
@@ -279,4 +290,10 @@ private:
     // While a select runs on a worker thread: the grid reads no rows, which
     // would wait for the server.
     bool FSelectRunning = false;
+    // A card of the grid is open: a live reading waits for it (FLivePending).
+    bool FCardShown = false;
+    bool FLivePending = false;
+    // While a live reading puts the rows back: the focus moves quietly.
+    bool FLiveReading = false;
+    qint64 FLiveSince = 0;  // the first event of the burst waited for
 };

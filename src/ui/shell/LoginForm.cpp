@@ -3,6 +3,7 @@
 #include "Error.h"
 #include "History.h"
 #include "IBSQL.h"
+#include "LiveEvents.h"
 #include "Obj.h"
 #include "Session.h"
 #include "Toolkit.h"
@@ -112,6 +113,8 @@ void TLoginForm::Login()
     // The history triggers record this login for this connection's changes.
     SetHistUser(leLogin->text());
     const QString historyProblem = SwitchOffBrokenHistory();
+    // Open windows follow other users' changes of their tables.
+    StartLiveEvents();
     cleanup.Done = true;
     done(mrOk);
     // The work goes on without history; the user learns why.
