@@ -305,7 +305,7 @@ TRun RunLines(const QString& demo, const QString& path, TKind kind)
                 for (const auto& l : others)
                     if (!l->Events->Listening())
                         return false;
-                return true;
+                return LiveEventsListening();
             },
             "the listeners to be queued");
     }
