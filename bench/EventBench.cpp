@@ -3,10 +3,10 @@
 // A small demo database is made with milentra-db; its tables have their
 // event triggers. On fresh copies of it the writer saves 100,000 order lines
 // as cards save them: one insert, then the session's commit, then back to
-// the event loop. On half of the copies nobody listens; on the others three
+// the event loop. On one kind of copy nobody listens; on another three
 // other connections of this process listen for every table, as other clients
 // do, and the writer's own session listens as the client does. The orders'
-// summing trigger runs on both; neither table keeps history, so that the
+// summing trigger runs on all; neither table keeps history, so that the
 // difference is that of the events. A third kind of copy has the same
 // listeners queued while the writer never returns to the event loop: the
 // server counts the posts for them, but nobody takes a delivery and queues
