@@ -16,6 +16,7 @@
 // the listeners run inside it).
 
 #include "BenchFigures.h"
+#include "DemoLines.h"
 #include "Error.h"
 #include "History.h"
 #include "IBEvents.h"
@@ -49,38 +50,6 @@ enum TKind { kNobody, kListening, kQueued };
 constexpr int Kinds = 3;
 const char* const KindNames[Kinds] = {"nobody listens", "with listeners", "queued, not read"};
 
-double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-struct TTimes {
-    double Wall = 0;
-    double Cpu = 0;
-};
-
-double CpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-class TStopwatch {
-public:
-    TStopwatch() : FCpu(CpuMs()) { FWall.start(); }
-    TTimes Elapsed() const { return {Ms(FWall), CpuMs() - FCpu}; }
-
-private:
-    QElapsedTimer FWall;
-    double FCpu;
-};
-
-void MakeDemo(const QString& path)
-{
-    QProcess p;
-    p.start(MILENTRA_DB_EXE, {"create", path, "--demo", "--demo-rows", QString::number(DemoLines)});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        throw Error("milentra-db create failed: " + QString::fromUtf8(p.readAllStandardError()));
-}
-
 // The database's pages written without waiting for the disk at each commit,
 // as the copies inherit it: a card's commit waits for the disk as long with
 // listeners as without, and that wait would hide what the events cost.
@@ -108,23 +77,6 @@ void WritesUnforced(const QString& path)
     st.dispose();
 }
 
-void OpenDatabase(const QString& path)
-{
-    Database->DatabaseName = path;
-    Database->Open();
-    Transaction->StartTransaction();
-    LoadMeta();
-    UserId = 1;
-    SetHistUser("demouser");
-}
-
-void CloseDatabase()
-{
-    FreeMeta();
-    Transaction->Commit();
-    Database->Close();
-}
-
 TObj* ObjOf(const QString& table)
 {
     TObj* obj = ObjList->GetObjByTable(table);
@@ -145,49 +97,6 @@ void HistoryOff(TObj* obj)
     ApplyHistTrigger(*obj, false);
     DBCommit();
     obj->Hist = false;
-}
-
-struct TOrder {
-    int Id;
-    int Customer;
-};
-
-struct TProduct {
-    int Id;
-    qint64 Price;  // four decimals
-};
-
-std::vector<TOrder> Orders()
-{
-    std::vector<TOrder> orders;
-    auto q = NewIBSQL();
-    q->SQL = QStringList{"select ORD_ID, CUST_ID from ORD order by ORD_ID"};
-    for (q->ExecQuery(); !q->Eof(); q->Next())
-        orders.push_back({int(q->Fields(0).AsLong()), int(q->Fields(1).AsLong())});
-    q->Close();
-    return orders;
-}
-
-std::vector<TProduct> Products()
-{
-    std::vector<TProduct> products;
-    auto q = NewIBSQL();
-    q->SQL = QStringList{"select PROD_ID, PROD_PRICE from PROD order by PROD_ID"};
-    for (q->ExecQuery(); !q->Eof(); q->Next())
-        products.push_back({int(q->Fields(0).AsLong()), q->Fields(1).AsCurrency()});
-    q->Close();
-    return products;
-}
-
-// The first of count keys drawn from the lines' sequence.
-int ReserveLineKeys(int count)
-{
-    auto q = NewIBSQL();
-    q->SQL = QStringList{QString("select gen_id(ORDLINE_ID, %1) from RDB$DATABASE").arg(count)};
-    q->ExecQuery();
-    const qint64 last = q->Fields(0).AsVariant().AsInt64();
-    q->Close();
-    return int(last - count + 1);
 }
 
 // Saves the lines with keys from firstKey on as a card saves each: the
@@ -383,7 +292,7 @@ int main(int argc, char* argv[])
         Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
         std::printf("making the database (a demo of %d order lines)...\n", DemoLines);
         std::fflush(stdout);
-        MakeDemo(demo);
+        MakeDemo(demo, DemoLines);
         WritesUnforced(demo);
 
         std::vector<TRun> runs[Kinds];

@@ -16,6 +16,7 @@
 // times and ratios measured in this run.
 
 #include "BenchFigures.h"
+#include "DemoLines.h"
 #include "Error.h"
 #include "History.h"
 #include "Obj.h"
@@ -43,63 +44,11 @@ constexpr int HistRows = 1000000;  // the history a record's history is read fro
 constexpr int Rounds = 3;          // of each, history off and on
 constexpr int ReadRounds = 25;
 
-double Ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
-
-// Wall and CPU time of a piece of work, in ms.
-struct TTimes {
-    double Wall = 0;
-    double Cpu = 0;
-};
-
-double CpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-class TStopwatch {
-public:
-    TStopwatch() : FCpu(CpuMs()) { FWall.start(); }
-    TTimes Elapsed() const { return {Ms(FWall), CpuMs() - FCpu}; }
-
-private:
-    QElapsedTimer FWall;
-    double FCpu;
-};
-
 // Drops the offscreen platform's note on every window shown.
 void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (!message.contains("propagateSizeHints"))
         qt_message_output(type, context, message);
-}
-
-void MakeDemo(const QString& path)
-{
-    QProcess p;
-    p.start(MILENTRA_DB_EXE, {"create", path, "--demo", "--demo-rows", QString::number(DemoLines)});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0)
-        throw Error("milentra-db create failed: " + QString::fromUtf8(p.readAllStandardError()));
-}
-
-// Opened as the client logs in: the catalogue loaded, the login set for the
-// history triggers.
-void OpenDatabase(const QString& path)
-{
-    Database->DatabaseName = path;
-    Database->Open();
-    Transaction->StartTransaction();
-    LoadMeta();
-    UserId = 1;
-    SetHistUser("demouser");
-}
-
-void CloseDatabase()
-{
-    FreeMeta();
-    Transaction->Commit();
-    Database->Close();
 }
 
 TObj* ObjOf(const QString& table)
@@ -123,49 +72,6 @@ void SwitchHistory(TObj* obj, bool on)
     ApplyHistTrigger(*obj, on);
     DBCommit();
     obj->Hist = on;
-}
-
-struct TOrder {
-    int Id;
-    int Customer;
-};
-
-struct TProduct {
-    int Id;
-    qint64 Price;  // four decimals
-};
-
-std::vector<TOrder> Orders()
-{
-    std::vector<TOrder> orders;
-    auto q = NewIBSQL();
-    q->SQL = QStringList{"select ORD_ID, CUST_ID from ORD order by ORD_ID"};
-    for (q->ExecQuery(); !q->Eof(); q->Next())
-        orders.push_back({int(q->Fields(0).AsLong()), int(q->Fields(1).AsLong())});
-    q->Close();
-    return orders;
-}
-
-std::vector<TProduct> Products()
-{
-    std::vector<TProduct> products;
-    auto q = NewIBSQL();
-    q->SQL = QStringList{"select PROD_ID, PROD_PRICE from PROD order by PROD_ID"};
-    for (q->ExecQuery(); !q->Eof(); q->Next())
-        products.push_back({int(q->Fields(0).AsLong()), q->Fields(1).AsCurrency()});
-    q->Close();
-    return products;
-}
-
-// The first of count keys drawn from the lines' sequence.
-int ReserveLineKeys(int count)
-{
-    auto q = NewIBSQL();
-    q->SQL = QStringList{QString("select gen_id(ORDLINE_ID, %1) from RDB$DATABASE").arg(count)};
-    q->ExecQuery();
-    const qint64 last = q->Fields(0).AsVariant().AsInt64();
-    q->Close();
-    return int(last - count + 1);
 }
 
 // The k-th line: its order in turn, a product in turn, a quantity of 1 to 10.
@@ -400,7 +306,7 @@ int main(int argc, char* argv[])
         Database->Params << "user_name=SYSDBA" << "lc_ctype=UTF8";
         std::printf("making the database (a demo of %d order lines)...\n", DemoLines);
         std::fflush(stdout);
-        MakeDemo(demo);
+        MakeDemo(demo, DemoLines);
 
         std::vector<TRun> off, on;
         RunRounds(demo, dir.path(), off, on);
