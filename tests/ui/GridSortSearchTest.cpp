@@ -31,49 +31,12 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        SaveCustomerGrid();
+        SaveCustomerGrid("CUST_SORTED");
     }
     void TearDown() override
     {
         SqlMonitor = nullptr;
         UiTest::TearDown();
-    }
-
-    // The customers' grid: the name, and the city through the link.
-    void SaveCustomerGrid()
-    {
-        TTbl tbl;
-        tbl.Id = GenId("TBL_ID");
-        tbl.Obj = Obj("CUST");
-        tbl.Capt = "Клиенты";
-        tbl.Name = "CUST_SORTED";
-        tbl.Default = true;
-        tbl.CreateTbl();
-        auto node = [](TFld* fld) {
-            auto n = std::make_unique<TTblFld>();
-            n->Fld = fld;
-            return n;
-        };
-        tbl.TblFld->Add(node(Fld("CUST", "CUST_NAME")));
-        TTblFld* city = tbl.TblFld->Add(node(Fld("CUST", "CITY_ID")));
-        city->Add(node(Fld("CITY", "CITY_NAME")));
-        tbl.SaveTree();
-        DBCommit();
-    }
-    int AddCity(const QString& name)
-    {
-        const int id = GenId("CITY_ID");
-        Exec(QString("insert into CITY (CITY_ID, CITY_NAME) values (%1, '%2')").arg(id).arg(name));
-        DBCommit();
-        return id;
-    }
-    int AddCustomerIn(const QString& name, int city)
-    {
-        const int id = AddCustomer(name);
-        if (city)
-            Exec(QString("update CUST set CITY_ID = %1 where CUST_ID = %2").arg(city).arg(id));
-        DBCommit();
-        return id;
     }
 
     // The names of the fetched rows, in the grid's order.

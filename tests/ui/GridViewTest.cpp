@@ -38,7 +38,7 @@ protected:
         UiTest::SetUp();
         UserId = 1;
         Exec("insert into USR (USR_ID, USR_LOGIN) values (2, 'smirnova')");
-        GridId = SaveCustomerGrid();
+        GridId = SaveCustomerGrid("CUST_VIEWS");
         const int kazan = AddCity("Казань"), omsk = AddCity("Омск");
         AddCustomerIn("Анна", kazan);
         AddCustomerIn("Борис", omsk);
@@ -50,42 +50,6 @@ protected:
     {
         SqlMonitor = nullptr;
         UiTest::TearDown();
-    }
-
-    // The customers' grid: the name, and the city through the link.
-    int SaveCustomerGrid()
-    {
-        TTbl tbl;
-        tbl.Id = GenId("TBL_ID");
-        tbl.Obj = Obj("CUST");
-        tbl.Capt = "Клиенты";
-        tbl.Name = "CUST_VIEWS";
-        tbl.Default = true;
-        tbl.CreateTbl();
-        auto node = [](TFld* fld) {
-            auto n = std::make_unique<TTblFld>();
-            n->Fld = fld;
-            return n;
-        };
-        tbl.TblFld->Add(node(Fld("CUST", "CUST_NAME")));
-        tbl.TblFld->Add(node(Fld("CUST", "CITY_ID")))->Add(node(Fld("CITY", "CITY_NAME")));
-        tbl.SaveTree();
-        DBCommit();
-        return tbl.Id;
-    }
-    int AddCity(const QString& name)
-    {
-        const int id = GenId("CITY_ID");
-        Exec(QString("insert into CITY (CITY_ID, CITY_NAME) values (%1, '%2')").arg(id).arg(name));
-        DBCommit();
-        return id;
-    }
-    void AddCustomerIn(const QString& name, int city)
-    {
-        const int id = AddCustomer(name);
-        if (city)
-            Exec(QString("update CUST set CITY_ID = %1 where CUST_ID = %2").arg(city).arg(id));
-        DBCommit();
     }
 
     // Every row's name, read to the end, in the grid's order.

@@ -244,3 +244,41 @@ void ChooseData(TMainForm& main, const QString& caption)
         }
     ADD_FAILURE() << "no item " << caption.toStdString();
 }
+
+int UiTest::AddCity(const QString& name)
+{
+    const int id = GenId("CITY_ID");
+    Exec(QString("insert into CITY (CITY_ID, CITY_NAME) values (%1, '%2')").arg(id).arg(name));
+    DBCommit();
+    return id;
+}
+
+int UiTest::AddCustomerIn(const QString& name, int city)
+{
+    const int id = AddCustomer(name);
+    if (city)
+        Exec(QString("update CUST set CITY_ID = %1 where CUST_ID = %2").arg(city).arg(id));
+    DBCommit();
+    return id;
+}
+
+int UiTest::SaveCustomerGrid(const QString& name)
+{
+    TTbl tbl;
+    tbl.Id = GenId("TBL_ID");
+    tbl.Obj = Obj("CUST");
+    tbl.Capt = "Клиенты";
+    tbl.Name = name;
+    tbl.Default = true;
+    tbl.CreateTbl();
+    auto node = [](TFld* fld) {
+        auto n = std::make_unique<TTblFld>();
+        n->Fld = fld;
+        return n;
+    };
+    tbl.TblFld->Add(node(Fld("CUST", "CUST_NAME")));
+    tbl.TblFld->Add(node(Fld("CUST", "CITY_ID")))->Add(node(Fld("CITY", "CITY_NAME")));
+    tbl.SaveTree();
+    DBCommit();
+    return tbl.Id;
+}

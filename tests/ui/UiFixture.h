@@ -91,6 +91,12 @@ protected:
     TObj* AddItemObject();
     // Inserts a customer and returns its key.
     int AddCustomer(const QString& name);
+    // The same in a city (0: none); a city by its name.
+    int AddCustomerIn(const QString& name, int city);
+    int AddCity(const QString& name);
+    // A default grid of the customers under that name: the name, and the
+    // city through the link.
+    int SaveCustomerGrid(const QString& name);
 
     TExampleCatalogue Ex;
     std::unique_ptr<QWidget> Window;  // a shown top-level window for grids
