@@ -16,16 +16,19 @@ namespace {
 
 class EventsTest : public SessionTest, public ::testing::WithParamInterface<bool> {
 protected:
+    void SetUp() override
+    {
+        Server = TestServer();
+        if (GetParam() && Server.Host.isEmpty())
+            GTEST_SKIP() << "no Firebird server: run the tests through scripts/test, which starts one";
+        SessionTest::SetUp();
+    }
     void OpenDatabase() override
     {
-        if (!GetParam()) {
+        if (GetParam())
+            OpenOnServer(Server);
+        else
             SessionTest::OpenDatabase();
-            return;
-        }
-        Server = TestServer();
-        if (Server.Host.isEmpty())
-            GTEST_SKIP() << "no Firebird server: run the tests through scripts/test, which starts one";
-        OpenOnServer(Server);
     }
     // Another user's transaction that posts the names, committed or not.
     void OtherPosts(const QStringList& names, bool commit = true)

@@ -27,20 +27,17 @@ class LiveGridTest : public CardTest, public ::testing::WithParamInterface<bool>
 protected:
     void OpenDatabase() override
     {
-        if (!GetParam()) {
+        if (GetParam())
+            OpenOnServer(Server);
+        else
             CardTest::OpenDatabase();
-            return;
-        }
-        Server = TestServer();
-        if (Server.Host.isEmpty())
-            GTEST_SKIP() << "no Firebird server: run the tests through scripts/test, which starts one";
-        OpenOnServer(Server);
     }
     void SetUp() override
     {
+        Server = TestServer();
+        if (GetParam() && Server.Host.isEmpty())
+            GTEST_SKIP() << "no Firebird server: run the tests through scripts/test, which starts one";
         CardTest::SetUp();
-        if (IsSkipped())
-            return;
         StartLiveEvents();
         ASSERT_TRUE(WaitFor([] { return LiveEventsListening(); }));
     }
@@ -182,6 +179,37 @@ TEST_P(LiveGridTest, ACardSaysWhatAnotherUserDidToItsRecord)
     EXPECT_EQ(afterReread, "Чужое/5");
     EXPECT_EQ(deleted, "Другой пользователь удалил эту запись. Сохранить изменения в ней нельзя.");
     EXPECT_TRUE(WaitFor([&] { return grid->Rows.Count() == 0; }));
+}
+
+// The card's own detail row moves the record's total through the summing
+// trigger: that is not another user's change, and the card says nothing.
+TEST_P(LiveGridTest, TheCardsOwnDetailRowsAreNotAnotherUsersChange)
+{
+    AddDoc("Свой");
+    DBCommit();
+    auto grid = OpenGrid(Doc);
+    FocusRow(grid->vt, 0);
+    QString total, shown = "не открыта";
+    WhenCard([&](QDialog* form) {
+        ChooseTab(form, "Строки");
+        WhenCard([&](QDialog* lineForm) {
+            Retype(EditorOf(lineForm, "Строка"), "Бумага");
+            Retype(EditorOf(lineForm, "Сумма строки"), "12.50");
+            Click(ButtonOf(lineForm, "ОК"));
+        });
+        Click(ButtonOf(form, "Добавить"));
+        // Long enough for the commit's event to come back and be looked at.
+        WaitFor([] { return false; }, 1500);
+        total = TextOf(form, "Итого");
+        shown.clear();
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().startsWith("Другой пользователь"))
+                shown = label->text();
+        Click(ButtonOf(form, "ОК"));
+    });
+    Press(grid->vt, Qt::Key_F2);
+    EXPECT_EQ(total, "12.5");
+    EXPECT_EQ(shown, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, LiveGridTest, ::testing::Values(false, true),

@@ -563,7 +563,12 @@ void TWinAtr::UpdateArgFlieds()
     for (TWinCtrl* w : AllWinCtrls())
         if (w->Ctrl->Fld && w->Ctrl->Fld->AgrObjLink) {
             const Variant before = w->GetValue();
-            w->SetValueNoOnChange(IBSQL->FieldByName(w->FieldName).AsVariant());
+            const Variant stored = IBSQL->FieldByName(w->FieldName).AsVariant();
+            w->SetValueNoOnChange(stored);
+            // What the record holds now: the card's own detail rows moved it,
+            // not another user.
+            if (TFldValue* read = ReadValueList.GetByFld(w->Ctrl->Fld))
+                read->Value = stored;
             if (w->GetValue() != before)
                 changed.push_back(w);
         }
